@@ -1,0 +1,6 @@
+#include "setup/setup_wizard.h"
+
+int main() {
+  SetupWizard wizard;
+  return wizard.exitStatus();
+}

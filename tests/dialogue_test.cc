@@ -1,0 +1,119 @@
+// The setup dialogue as a person at a terminal sees it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+
+#include "scratch.h"
+
+namespace {
+
+const std::string kRefusal =
+    "Quorvel 1.1.7 Setup Utility: This program must be run in a terminal.\n";
+
+class DialogueTest : public ::testing::Test {
+ protected:
+  ScratchDir home;
+  TmpCopies copies;
+};
+
+TEST_F(DialogueTest, RefusesUnlessAllThreeStreamsAreTerminals) {
+  struct Case {
+    const char* name;
+    int stream;
+  };
+  const Case cases[] = {
+      {"standard input", 0}, {"standard output", 1}, {"standard error", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    // Input that would be accepted if the program read it.
+    const auto file = scratch.path() / "redirected";
+    { std::ofstream(file) << (c.stream == 0 ? "y\n\n" : ""); }
+    PtySession::Options options = setupOptions(home.path());
+    options.redirected = {c.stream};
+    options.redirectPath = file;
+    PtySession session(options);
+    RunResult result = session.finish();
+
+    EXPECT_TRUE(result.exitedWith(0)) << result.status;
+    if (c.stream == 1) {
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(readFile(file), kRefusal);
+    } else {
+      EXPECT_EQ(result.output, onTerminal(kRefusal));
+      EXPECT_EQ(readFile(file), c.stream == 0 ? "y\n\n" : "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
+  }
+}
+
+TEST_F(DialogueTest, DeclineShowsBannerAndAgreementThenEndsQuietly) {
+  PtySession session(setupOptions(home.path()));
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.type("n\n");
+  RunResult result = session.finish();
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, onTerminal(bannerAndAgreement()) + "n\r\n");
+  EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
+  EXPECT_TRUE(copies.added().empty());
+}
+
+TEST_F(DialogueTest, AcceptedAnswerLeadsToConfirmation) {
+  PtySession session(setupOptions(home.path()));
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.type("  Yes.\n");
+  ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
+  EXPECT_EQ(session.output(), onTerminal(bannerAndAgreement()) + "  Yes.\r\n" +
+                                  onTerminal(kConfirmationScreen));
+}
+
+TEST_F(DialogueTest, EndOfInputAtAgreementDeclines) {
+  PtySession session(setupOptions(home.path()));
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.sendEndOfInput();
+  RunResult result = session.finish();
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, onTerminal(bannerAndAgreement()));
+}
+
+TEST_F(DialogueTest, AnswerEndedByEndOfInputCountsAndConfirmationGoesOn) {
+  PtySession session(setupOptions(home.path()));
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  // The first ^D hands over the typed "y", the second ends input.
+  session.type("y");
+  session.sendEndOfInput();
+  session.sendEndOfInput();
+  ASSERT_TRUE(session.waitFor(onTerminal(kConfirmationScreen)));
+  RunResult result = session.finish();
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_NE(result.output.find("Done.\r\n"), std::string::npos);
+}
+
+TEST_F(DialogueTest, EndOfInputAtConfirmationProceeds) {
+  PtySession session(setupOptions(home.path()));
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.type("y\n");
+  ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
+  session.sendEndOfInput();
+  RunResult result = session.finish();
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_TRUE(result.output.ends_with(onTerminal(farewellScreen())));
+}
+
+TEST_F(DialogueTest, InterruptAtAgreementPromptEndsTheProgram) {
+  PtySession session(setupOptions(home.path()));
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.sendInterrupt();
+  RunResult result = session.finish();
+
+  EXPECT_TRUE(result.killedBy(SIGINT)) << result.status;
+  EXPECT_EQ(result.output, onTerminal(bannerAndAgreement()) + "^C");
+  EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A terminal set up as a login shell leaves it: lines edited by the
+// terminal, echo on, ^C interrupts, ^D ends input, newline shown as CR LF.
+termios defaultTerminal() {
+  termios t{};
+  t.c_iflag = ICRNL | IXON | IUTF8;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = CS8 | CREAD;
+  t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
+  t.c_cc[VINTR] = 0x03;
+  t.c_cc[VQUIT] = 0x1c;
+  t.c_cc[VERASE] = 0x7f;
+  t.c_cc[VKILL] = 0x15;
+  t.c_cc[VEOF] = 0x04;
+  t.c_cc[VMIN] = 1;
+  cfsetispeed(&t, B38400);
+  cfsetospeed(&t, B38400);
+  return t;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+bool RunResult::exitedWith(int code) const {
+  return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+bool RunResult::killedBy(int signal) const {
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+PtySession::PtySession(const Options& options) {
+  std::vector<std::string> argv = options.argv;
+  std::vector<std::string> env = options.env;
+  std::vector<char*> argvPointers = pointersTo(argv);
+  std::vector<char*> envPointers = pointersTo(env);
+  termios terminal = defaultTerminal();
+  winsize size{24, 80, 0, 0};
+
+  child_ = forkpty(&master_, nullptr, &terminal, &size);
+  if (child_ < 0) {
+    ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+    return;
+  }
+  if (child_ == 0) {
+    for (int stream : options.redirected) {
+      int fd = open(options.redirectPath.c_str(),
+                    stream == 0 ? O_RDONLY : O_WRONLY | O_APPEND);
+      if (fd < 0 || dup2(fd, stream) < 0) _exit(126);
+      close(fd);
+    }
+    execve(argvPointers[0], argvPointers.data(), envPointers.data());
+    _exit(127);
+  }
+}
+
+PtySession::~PtySession() {
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool PtySession::readSome(std::chrono::milliseconds timeout) {
+  pollfd pfd{master_, POLLIN, 0};
+  int ready = poll(&pfd, 1, static_cast<int>(timeout.count()));
+  if (ready <= 0) return ready == 0 || errno == EINTR;
+  char buffer[4096];
+  ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n > 0) {
+    output_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  return n < 0 && errno == EINTR;  // EIO: every writer has gone
+}
+
+bool PtySession::waitFor(const std::string& text,
+                         std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    size_t at = output_.find(text, searchFrom_);
+    if (at != std::string::npos) {
+      searchFrom_ = at + text.size();
+      return true;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - Clock::now());
+    if (left.count() <= 0 || !readSome(left)) return false;
+  }
+}
+
+void PtySession::type(const std::string& keys) {
+  size_t done = 0;
+  while (done < keys.size()) {
+    ssize_t n = write(master_, keys.data() + done, keys.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ADD_FAILURE() << "typing: " << std::strerror(errno);
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+RunResult PtySession::finish(std::chrono::milliseconds timeout) {
+  RunResult result;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 Clock::now());
+  };
+  while (left().count() > 0 && readSome(left())) {
+  }
+  while (child_ > 0) {
+    pid_t done = waitpid(child_, &result.status, WNOHANG);
+    if (done == child_) {
+      child_ = -1;
+      break;
+    }
+    if (left().count() <= 0) {
+      ADD_FAILURE() << "the program did not end in time; output so far:\n"
+                    << output_;
+      kill(child_, SIGKILL);
+      waitpid(child_, &result.status, 0);
+      child_ = -1;
+      break;
+    }
+    usleep(1000);
+  }
+  result.output = output_;
+  return result;
+}
+
+std::string onTerminal(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    if (c == '\n') shown += '\r';
+    shown += c;
+  }
+  return shown;
+}

@@ -1,0 +1,70 @@
+#ifndef QUORVEL_TESTS_PTY_SESSION_H_
+#define QUORVEL_TESTS_PTY_SESSION_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// How a finished run ended: the bytes that reached the terminal, and the
+// status as waitpid() reports it.
+struct RunResult {
+  std::string output;
+  int status = -1;
+
+  bool exitedWith(int code) const;
+  bool killedBy(int signal) const;
+};
+
+// Runs a program on a new pseudo-terminal, the way a person at a terminal
+// would: it types, sends end of input and interrupts, and reads back every
+// byte written.
+class PtySession {
+ public:
+  struct Options {
+    std::vector<std::string> argv;  // argv[0] is the program's path
+    std::vector<std::string> env;   // the whole environment, "NAME=value"
+    // Standard streams (0, 1 or 2) to connect to `redirectPath` instead of
+    // the terminal.
+    std::vector<int> redirected;
+    std::string redirectPath = "/dev/null";
+  };
+
+  explicit PtySession(const Options& options);
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+  // Kills the program if it is still running.
+  ~PtySession();
+
+  // Reads until `text` appears after the last text waited for. False when the
+  // program ends or the time runs out first.
+  bool waitFor(const std::string& text,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+  void type(const std::string& keys);
+  void sendEndOfInput() { type("\x04"); }
+  void sendInterrupt() { type("\x03"); }
+
+  // Reads to the end of the output and reaps the program. A program that has
+  // not ended by the deadline is killed and reported as a test failure.
+  RunResult finish(
+      std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+  const std::string& output() const { return output_; }
+
+ private:
+  // Reads what is available within `timeout`; false once the terminal
+  // reports that every writer has gone.
+  bool readSome(std::chrono::milliseconds timeout);
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  std::string output_;
+  size_t searchFrom_ = 0;
+};
+
+// `text` as a terminal shows it: each newline preceded by a carriage return.
+std::string onTerminal(const std::string& text);
+
+#endif  // QUORVEL_TESTS_PTY_SESSION_H_

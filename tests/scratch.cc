@@ -1,0 +1,116 @@
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "setup/screens.h"
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "quorvel-test.XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  // Make read-only folders left by a test removable again.
+  for (auto it = fs::recursive_directory_iterator(
+           path_, fs::directory_options::skip_permission_denied, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add,
+                      ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
+}
+
+TmpCopies::TmpCopies() : before_(list()) {}
+
+TmpCopies::~TmpCopies() {
+  std::error_code ignored;
+  for (const fs::path& copy : added()) fs::remove(copy, ignored);
+}
+
+std::vector<fs::path> TmpCopies::added() const {
+  std::vector<fs::path> fresh;
+  for (const fs::path& p : list()) {
+    if (!before_.count(p)) fresh.push_back(p);
+  }
+  return fresh;
+}
+
+std::set<fs::path> TmpCopies::list() {
+  std::set<fs::path> copies;
+  std::error_code ignored;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator("/tmp", ignored)) {
+    if (entry.path().filename().string().starts_with("Quorvel_1_1.vst3")) {
+      copies.insert(entry.path());
+    }
+  }
+  return copies;
+}
+
+std::string setupExecutable() { return QUORVEL_SETUP_PATH; }
+
+PtySession::Options setupOptions(const fs::path& home) {
+  PtySession::Options options;
+  options.argv = {setupExecutable()};
+  options.env = {"HOME=" + home.string(),
+                 "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+                 "TERM=xterm"};
+  return options;
+}
+
+const std::string kAgreementPrompt =
+    "Do you agree to the terms of the above software license? [Y/N] ";
+
+const std::string kConfirmationScreen =
+    "\n"
+    "\n"
+    "Confirm Installation\n"
+    "================================\n"
+    "The program will be written to: ~/.vst3/Quorvel_1_1.vst3\n"
+    "\n"
+    "Press the ENTER key to proceed.\n";
+
+std::string bannerAndAgreement() {
+  return "Quorvel 1.1.7 Setup Utility\n" + std::string(kMakerAddress) +
+         "\n"
+         "\n" +
+         std::string(agreementText) +
+         "\n"
+         "--------------------------------\n" +
+         kAgreementPrompt;
+}
+
+std::string farewellScreen() {
+  return "\n"
+         "\n"
+         "Thanks!\n"
+         "================================\n"
+         "The plugin has been installed.\n"
+         "To fully uninstall the it, delete ~/.vst3/Quorvel_1_1.vst3.\n"
+         "\n"
+         "--------------------------------\n"
+         "By the way, we also run the Calpessa Dictionary at,\n"
+         "\n"
+         "    https://calpessa-dictionary.example\n"
+         "\n"
+         "A free dictionary of musical terms in twelve languages,\n"
+         "with pronunciations, examples from the repertoire and\n"
+         "articles on instruments, forms and studio practice.\n";
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}

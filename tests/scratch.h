@@ -1,0 +1,65 @@
+#ifndef QUORVEL_TESTS_SCRATCH_H_
+#define QUORVEL_TESTS_SCRATCH_H_
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+
+// A scratch folder for one test, removed with everything in it afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The archive copies the installer leaves in /tmp. Remembers the ones there
+// when it is made; removes every one that appears after that.
+class TmpCopies {
+ public:
+  TmpCopies();
+  TmpCopies(const TmpCopies&) = delete;
+  TmpCopies& operator=(const TmpCopies&) = delete;
+  ~TmpCopies();
+
+  // The copies that appeared since this object was made.
+  std::vector<std::filesystem::path> added() const;
+
+ private:
+  static std::set<std::filesystem::path> list();
+
+  std::set<std::filesystem::path> before_;
+};
+
+// The executable under test.
+std::string setupExecutable();
+
+// Options that run the setup utility with `home` as HOME and the system's
+// usual PATH.
+PtySession::Options setupOptions(const std::filesystem::path& home);
+
+// What the utility writes before its first question.
+std::string bannerAndAgreement();
+
+// The prompt at the end of the agreement screen.
+extern const std::string kAgreementPrompt;
+
+// The confirmation screen, up to the point where it waits for ENTER.
+extern const std::string kConfirmationScreen;
+
+// The farewell screen.
+std::string farewellScreen();
+
+// Reads the whole file at `path`.
+std::string readFile(const std::filesystem::path& path);
+
+#endif  // QUORVEL_TESTS_SCRATCH_H_
