@@ -1,0 +1,552 @@
+#!/usr/bin/env python3
+"""Builds payload/Quorvel_1_1.vst3.tar, the sample Quorvel 1.1.7 VST3 bundle.
+
+Every byte comes from this script: the editor's images are drawn here and
+stored as PNG, the module info and editor description are written here, and
+the shared object is a small hand-assembled x86-64 ELF placeholder padded
+with a lookup table. Times, owners and the order of members are fixed, so the
+archive comes out the same byte for byte on every machine.
+
+Usage: make_archive.py [OUTPUT]   (default: the archive beside this script)
+"""
+
+import calendar
+import math
+import os
+import struct
+import sys
+import zlib
+
+MTIME = calendar.timegm((2026, 7, 9, 12, 0, 0))
+OWNER = 1000
+RECORD = 10240
+BLOCK = 512
+# 369 records of 10,240 bytes: the shared object is sized to land there.
+ARCHIVE_SIZE = 369 * RECORD
+
+VERSION = "1.1.7"
+VENDOR = "Quorvel Audio"
+URL = "https://www.quorvel.example"
+PROCESSOR_CID = "5A3C91E04B7D4F28A1C6E93D27B0F451"
+CONTROLLER_CID = "C81F04D9E2A54B6F9D37A0E5B6C2F718"
+
+
+# ---------------------------------------------------------------- PNG images
+
+
+def png(width, height, pixel, alpha):
+    """A PNG of `width` x `height`; `pixel(x, y)` gives (r, g, b, a) in 0..1.
+
+    The image data is kept in stored deflate blocks, which every PNG reader
+    takes and which do not depend on the zlib at hand.
+    """
+    channels = 4 if alpha else 3
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)  # filter: none
+        for x in range(width):
+            r, g, b, a = pixel(x + 0.5, y + 0.5)
+            values = (r, g, b, a) if alpha else (r, g, b)
+            raw.extend(max(0, min(255, round(v * 255))) for v in values)
+    stream = bytearray(b"\x78\x01")
+    for start in range(0, len(raw), 65535):
+        chunk = raw[start:start + 65535]
+        final = 1 if start + 65535 >= len(raw) else 0
+        stream += struct.pack("<BHH", final, len(chunk), len(chunk) ^ 0xFFFF)
+        stream += chunk
+    stream += struct.pack(">I", zlib.adler32(bytes(raw)))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data)))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", bytes(stream)) + chunk(b"IEND", b""))
+
+
+def mix(a, b, t):
+    return tuple(x + (y - x) * t for x, y in zip(a, b))
+
+
+def coverage(distance, scale):
+    """Anti-aliased edge: 1 inside (distance < 0), 0 outside."""
+    return max(0.0, min(1.0, 0.5 - distance * scale))
+
+
+PANEL = (0.13, 0.14, 0.17)
+PANEL_LIGHT = (0.22, 0.23, 0.27)
+ACCENT = (0.96, 0.58, 0.18)
+GREEN = (0.30, 0.85, 0.45)
+DIM = (0.08, 0.08, 0.10)
+TEXT = (0.85, 0.86, 0.90)
+
+
+def background(s):
+    def pixel(x, y):
+        x, y = x / s, y / s
+        shade = 0.04 * math.sin(x * 0.9 + y * 0.3) * math.sin(y * 0.7)
+        grain = 0.015 * math.sin(x * 12.9898 + y * 78.233) * math.cos(x * 3.1 - y * 5.7)
+        base = mix(PANEL_LIGHT, PANEL, y / 300)
+        c = tuple(v + shade + grain for v in base)
+        if y < 44:  # header strip
+            c = mix(c, DIM, 0.6)
+        for cx in (90, 240, 390):  # recessed wells behind the knobs
+            d = math.hypot(x - cx, y - 150) - 58
+            c = mix(c, DIM, 0.5 * coverage(d, s))
+        return (*c, 1.0)
+    return pixel
+
+
+def knob(radius, s, pointer):
+    def pixel(x, y):
+        x, y = x / s - radius, y / s - radius
+        d = math.hypot(x, y)
+        inside = coverage(d - (radius - 1), s)
+        light = 0.5 + 0.5 * (-(x + y) / (radius * 1.5))
+        body = mix(PANEL, PANEL_LIGHT, max(0.0, min(1.0, light)))
+        ridge = 0.03 * math.cos(math.atan2(y, x) * 24)
+        c = tuple(v + ridge for v in body)
+        # Pointer line from the centre to the rim, pointing up.
+        along = -y
+        across = abs(x)
+        on_pointer = (radius * 0.35 < along < radius - 3) and across < 1.5
+        if on_pointer:
+            c = pointer
+        return (*c, inside)
+    return pixel
+
+
+def ring(radius, s):
+    def pixel(x, y):
+        x, y = x / s - radius, y / s - radius
+        d = math.hypot(x, y)
+        band = abs(d - (radius - 3)) - 1.5
+        angle = (math.degrees(math.atan2(x, -y)) + 360) % 360
+        lit = angle <= 135 or angle >= 225
+        c = ACCENT if lit else PANEL_LIGHT
+        return (*c, coverage(band, s) * (1.0 if lit else 0.6))
+    return pixel
+
+
+def rounded_rect(w, h, r, s, fill, border=None):
+    def pixel(x, y):
+        x, y = x / s, y / s
+        qx = abs(x - w / 2) - (w / 2 - r)
+        qy = abs(y - h / 2) - (h / 2 - r)
+        d = math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
+        c = fill(x, y)
+        if border is not None and d > -1.5:
+            c = border
+        return (*c, coverage(d, s))
+    return pixel
+
+
+def switch(on, s):
+    def fill(x, y):
+        base = mix(PANEL_LIGHT, PANEL, y / 24)
+        cx = 34 if on else 14
+        d = math.hypot(x - cx, y - 12) - 8
+        return mix(base, ACCENT if on else TEXT, coverage(d, s))
+    return rounded_rect(48, 24, 12, s, fill)
+
+
+def led(on, s):
+    def pixel(x, y):
+        x, y = x / s - 8, y / s - 8
+        d = math.hypot(x, y)
+        glow = max(0.0, 1 - d / 7)
+        c = mix(DIM, GREEN, glow if on else glow * 0.2)
+        return (*c, coverage(d - 7, s))
+    return pixel
+
+
+def meter(filled, s):
+    def fill(x, y):
+        level = 1 - y / 160
+        if not filled:
+            return mix(DIM, PANEL, 0.3 + 0.1 * ((y // 4) % 2))
+        colour = GREEN if level < 0.7 else ACCENT if level < 0.9 else (0.92, 0.2, 0.18)
+        return mix(DIM, colour, 0.8 if int(y) % 4 else 0.4)
+    return rounded_rect(12, 160, 3, s, fill)
+
+
+def slider_track(s):
+    return rounded_rect(8, 140, 4, s, lambda x, y: DIM, border=PANEL)
+
+
+def slider_handle(s):
+    return rounded_rect(28, 14, 3, s,
+                        lambda x, y: mix(TEXT, PANEL_LIGHT, y / 14),
+                        border=(0.4, 0.4, 0.45))
+
+
+def display(s):
+    def fill(x, y):
+        scan = 0.02 * (int(y * s) % 2)
+        return tuple(v + scan for v in mix((0.05, 0.09, 0.08), DIM, y / 40))
+    return rounded_rect(160, 40, 4, s, fill, border=PANEL_LIGHT)
+
+
+def header(s):
+    def pixel(x, y):
+        x, y = x / s, y / s
+        c = mix(DIM, PANEL, y / 44)
+        if 42 <= y:
+            c = ACCENT
+        return (*c, 1.0)
+    return pixel
+
+
+def logo(s):
+    # A stylised Q: a ring with a tail.
+    def pixel(x, y):
+        x, y = x / s - 18, y / s - 18
+        d = abs(math.hypot(x, y) - 12) - 3
+        tail = max(abs((x - y) / math.sqrt(2)) - 2.5,
+                   abs((x + y) / math.sqrt(2) - 16) - 5)
+        return (*ACCENT, coverage(min(d, tail), s))
+    return pixel
+
+
+def bypass_button(s):
+    def fill(x, y):
+        c = mix(PANEL_LIGHT, PANEL, y / 28)
+        d = abs(math.hypot(x - 14, y - 14) - 6) - 1.2
+        gap = (y < 10) and abs(x - 14) < 3
+        mark = coverage(d, s) * (0 if gap else 1)
+        bar = coverage(max(abs(x - 14) - 1.2, abs(y - 8) - 4), s)
+        return mix(c, TEXT, max(mark, bar))
+    return rounded_rect(28, 28, 5, s, fill)
+
+
+def preset_arrows(s):
+    def pixel(x, y):
+        x, y = x / s, y / s
+        left = max(x - 12, 4 - x + abs(y - 8) * 1.0 - 0.0) if x < 16 else 99
+        right = max(20 - x, x - 28 + abs(y - 8) * 1.0) if x >= 16 else 99
+        d = min(left, right)
+        return (*TEXT, coverage(d, s))
+    return pixel
+
+
+# name -> (width, height, drawing for a scale, with alpha)
+PICTURES = {
+    "background": (480, 300, background, False),
+    "bypass_button": (28, 28, bypass_button, True),
+    "display_panel": (160, 40, display, True),
+    "header": (480, 44, header, False),
+    "knob_large": (80, 80, lambda s: knob(40, s, ACCENT), True),
+    "knob_ring": (96, 96, lambda s: ring(48, s), True),
+    "knob_small": (40, 40, lambda s: knob(20, s, TEXT), True),
+    "led_off": (16, 16, lambda s: led(False, s), True),
+    "led_on": (16, 16, lambda s: led(True, s), True),
+    "logo": (36, 36, logo, True),
+    "meter_background": (12, 160, lambda s: meter(False, s), True),
+    "meter_fill": (12, 160, lambda s: meter(True, s), True),
+    "preset_arrows": (32, 16, preset_arrows, True),
+    "slider_handle": (28, 14, slider_handle, True),
+    "slider_track": (8, 140, slider_track, True),
+    "switch_off": (48, 24, lambda s: switch(False, s), True),
+    "switch_on": (48, 24, lambda s: switch(True, s), True),
+}
+
+
+def images():
+    files = {}
+    for name, (width, height, drawing, alpha) in PICTURES.items():
+        for scale, suffix in ((1, ""), (2, "_2x")):
+            files[f"{name}{suffix}.png"] = png(width * scale, height * scale,
+                                               drawing(scale), alpha)
+    return files
+
+
+# ----------------------------------------------------- module info and editor
+
+
+def module_info():
+    def quoted(items):
+        return "[" + ", ".join(f'"{i}"' for i in items) + "]"
+
+    return f"""{{
+  "Name": "Quorvel",
+  "Version": "{VERSION}",
+  "Factory Info": {{
+    "Vendor": "{VENDOR}",
+    "URL": "{URL}",
+    "E-Mail": "mailto:support@quorvel.example",
+    "Flags": {{
+      "Unicode": true,
+      "Classes Discardable": false,
+      "Component Non Discardable": false
+    }}
+  }},
+  "Compatibility": [],
+  "Classes": [
+    {{
+      "CID": "{PROCESSOR_CID}",
+      "Category": "Audio Module Class",
+      "Name": "Quorvel",
+      "Vendor": "{VENDOR}",
+      "Version": "{VERSION}",
+      "SDKVersion": "VST 3.7.9",
+      "Sub Categories": {quoted(["Fx", "Modulation"])},
+      "Class Flags": 1,
+      "Cardinality": 2147483647,
+      "Snapshots": []
+    }},
+    {{
+      "CID": "{CONTROLLER_CID}",
+      "Category": "Component Controller Class",
+      "Name": "QuorvelController",
+      "Vendor": "{VENDOR}",
+      "Version": "{VERSION}",
+      "SDKVersion": "VST 3.7.9",
+      "Sub Categories": [],
+      "Class Flags": 0,
+      "Cardinality": 2147483647,
+      "Snapshots": []
+    }}
+  ]
+}}
+""".encode()
+
+
+def editor_description():
+    bitmaps = "\n".join(
+        f'    <bitmap name="{name}" path="{name}.png"/>' for name in PICTURES)
+    knobs = "\n".join(
+        f'      <view class="CAnimKnob" origin="{x}, 110" size="80, 80" '
+        f'control-tag="{tag}" bitmap="knob_large" height-of-one-image="80"/>\n'
+        f'      <view class="CTextLabel" origin="{x}, 196" size="80, 18" '
+        f'title="{title}" font="~ NormalFontSmall" font-color="text"/>'
+        for x, tag, title in ((50, "Rate", "RATE"), (200, "Depth", "DEPTH"),
+                              (350, "Mix", "MIX")))
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<vstgui-ui-description version="1">
+  <bitmaps>
+{bitmaps}
+  </bitmaps>
+  <colors>
+    <color name="accent" rgba="#f5942eff"/>
+    <color name="panel" rgba="#21232bff"/>
+    <color name="text" rgba="#d9dbe6ff"/>
+  </colors>
+  <control-tags>
+    <control-tag name="Rate" tag="0"/>
+    <control-tag name="Depth" tag="1"/>
+    <control-tag name="Mix" tag="2"/>
+    <control-tag name="Stereo" tag="3"/>
+    <control-tag name="Bypass" tag="4"/>
+    <control-tag name="Output" tag="5"/>
+  </control-tags>
+  <template name="Editor" class="CViewContainer" origin="0, 0" size="480, 300" minSize="480, 300" maxSize="480, 300" bitmap="background">
+    <view class="CView" origin="0, 0" size="480, 44" bitmap="header"/>
+    <view class="CView" origin="12, 4" size="36, 36" bitmap="logo"/>
+    <view class="CTextLabel" origin="56, 12" size="120, 20" title="QUORVEL {VERSION}" font="~ NormalFontBig" font-color="text" transparent="true"/>
+    <view class="CView" origin="200, 2" size="160, 40" bitmap="display_panel"/>
+    <view class="CMovieButton" origin="370, 14" size="32, 16" bitmap="preset_arrows"/>
+    <view class="COnOffButton" origin="440, 8" size="28, 28" control-tag="Bypass" bitmap="bypass_button"/>
+{knobs}
+    <view class="COnOffButton" origin="50, 250" size="48, 24" control-tag="Stereo" bitmap="switch_off"/>
+    <view class="CView" origin="108, 254" size="16, 16" bitmap="led_on"/>
+    <view class="CVuMeter" origin="450, 80" size="12, 160" control-tag="Output" bitmap="meter_fill" off-bitmap="meter_background" num-led="20" orientation="vertical"/>
+    <view class="CVerticalSlider" origin="420, 90" size="28, 140" control-tag="Output" handle-bitmap="slider_handle" bitmap="slider_track"/>
+  </template>
+</vstgui-ui-description>
+""".encode()
+
+
+# ------------------------------------------------------ the ELF shared object
+
+
+def shared_object(size):
+    """An x86-64 ELF shared object of exactly `size` bytes.
+
+    It exports the three entry points a VST3 host looks up on Linux:
+    ModuleEntry and ModuleExit return true, GetPluginFactory returns a null
+    pointer (this is a placeholder, not the plug-in). The rest of the file is
+    a read-only sine table.
+    """
+    names = ["GetPluginFactory", "ModuleEntry", "ModuleExit"]
+    code = {
+        "GetPluginFactory": b"\x31\xc0\xc3",  # xor eax, eax; ret
+        "ModuleEntry": b"\xb8\x01\x00\x00\x00\xc3",  # mov eax, 1; ret
+        "ModuleExit": b"\xb8\x01\x00\x00\x00\xc3",
+    }
+    soname = b"Quorvel_1_1.so"
+
+    dynstr = bytearray(b"\0")
+    offsets = {}
+    for n in [soname.decode()] + names:
+        offsets[n] = len(dynstr)
+        dynstr += n.encode() + b"\0"
+    shstr = bytearray(b"\0")
+    shnames = {}
+    for n in [".hash", ".dynsym", ".dynstr", ".text", ".rodata", ".dynamic",
+              ".shstrtab"]:
+        shnames[n] = len(shstr)
+        shstr += n.encode() + b"\0"
+
+    def align(n, a):
+        return (n + a - 1) // a * a
+
+    ehdr_size, phdr_size, phnum = 64, 56, 4
+    hash_off = align(ehdr_size + phdr_size * phnum, 8)
+    nsyms = 1 + len(names)
+    hash_data = struct.pack("<II", 1, nsyms) + struct.pack("<I", 1)
+    hash_data += b"".join(struct.pack("<I", i + 1 if 0 < i < nsyms - 1 else 0)
+                          for i in range(nsyms))
+    dynsym_off = align(hash_off + len(hash_data), 8)
+    dynstr_off = dynsym_off + 24 * nsyms
+    text_off = align(dynstr_off + len(dynstr), 16)
+    text = bytearray()
+    addresses = {}
+    for n in names:
+        addresses[n] = text_off + len(text)
+        text += code[n]
+        text += b"\xcc" * (align(len(text), 16) - len(text))
+    rodata_off = align(text_off + len(text), 16)
+    dynamic_entries = [(14, offsets[soname.decode()]),  # DT_SONAME
+                       (4, hash_off), (5, dynstr_off), (6, dynsym_off),
+                       (10, len(dynstr)), (11, 24), (0, 0)]
+    dynamic = b"".join(struct.pack("<qQ", t, v) for t, v in dynamic_entries)
+    tail = len(dynamic) + 8 + len(shstr) + 64 * 8 + 16
+    rodata_size = size - rodata_off - tail
+    if rodata_size < 0:
+        raise SystemExit("the shared object cannot be that small")
+    rodata = bytearray()
+    for i in range(rodata_size // 4):
+        rodata += struct.pack("<f", math.sin(2 * math.pi * i / 4096))
+    rodata += b"\0" * (rodata_size - len(rodata))
+    dynamic_off = align(rodata_off + rodata_size, 8)
+    shstr_off = dynamic_off + len(dynamic)
+    shdr_off = align(shstr_off + len(shstr), 8)
+    end = shdr_off + 64 * 8
+    if end > size:
+        raise SystemExit("layout overflow")
+
+    symbols = struct.pack("<IBBHQQ", 0, 0, 0, 0, 0, 0)
+    for n in names:
+        symbols += struct.pack("<IBBHQQ", offsets[n], 0x12, 0, 4,
+                               addresses[n], len(code[n]))
+
+    image = bytearray(size)
+    image[0:64] = struct.pack(
+        "<4sBBBBB7sHHIQQQIHHHHHH", b"\x7fELF", 2, 1, 1, 0, 0, b"\0" * 7,
+        3, 62, 1, 0, ehdr_size, shdr_off, 0, ehdr_size, phdr_size, phnum,
+        64, 8, 7)
+    # The dynamic section is written by the loader, so it gets a writable
+    # segment of its own, one page further on in memory.
+    dynamic_addr = dynamic_off + 0x1000
+    phdrs = [
+        (1, 5, 0, 0, 0, rodata_off + rodata_size, rodata_off + rodata_size,
+         0x1000),  # PT_LOAD r-x
+        (1, 6, dynamic_off, dynamic_addr, dynamic_addr, len(dynamic),
+         len(dynamic), 0x1000),  # PT_LOAD rw-
+        (2, 6, dynamic_off, dynamic_addr, dynamic_addr, len(dynamic),
+         len(dynamic), 8),  # PT_DYNAMIC
+        (0x6474E551, 6, 0, 0, 0, 0, 0, 16),  # PT_GNU_STACK rw-
+    ]
+    for i, p in enumerate(phdrs):
+        image[ehdr_size + i * phdr_size:ehdr_size + (i + 1) * phdr_size] = (
+            struct.pack("<IIQQQQQQ", *p))
+
+    def place(offset, data):
+        image[offset:offset + len(data)] = data
+
+    place(hash_off, hash_data)
+    place(dynsym_off, symbols)
+    place(dynstr_off, dynstr)
+    place(text_off, text)
+    place(rodata_off, rodata)
+    place(dynamic_off, dynamic)
+    place(shstr_off, shstr)
+    # name, type, flags, addr, offset, size, link, info, align, entsize
+    sections = [
+        (0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+        (shnames[".hash"], 5, 2, hash_off, hash_off, len(hash_data), 2, 0, 8, 4),
+        (shnames[".dynsym"], 11, 2, dynsym_off, dynsym_off, len(symbols), 3, 1,
+         8, 24),
+        (shnames[".dynstr"], 3, 2, dynstr_off, dynstr_off, len(dynstr), 0, 0,
+         1, 0),
+        (shnames[".text"], 1, 6, text_off, text_off, len(text), 0, 0, 16, 0),
+        (shnames[".rodata"], 1, 2, rodata_off, rodata_off, rodata_size, 0, 0,
+         16, 0),
+        (shnames[".dynamic"], 6, 3, dynamic_addr, dynamic_off, len(dynamic), 3,
+         0, 8, 16),
+        (shnames[".shstrtab"], 3, 0, 0, shstr_off, len(shstr), 0, 0, 1, 0),
+    ]
+    for i, s in enumerate(sections):
+        place(shdr_off + i * 64, struct.pack("<IIQQQQIIQQ", *s))
+    return bytes(image)
+
+
+# ------------------------------------------------------------------ tar
+
+
+def octal(value, width):
+    return b"%0*o\0" % (width - 1, value)
+
+
+def tar_header(name, mode, size, directory):
+    h = bytearray(BLOCK)
+    h[0:len(name)] = name.encode()
+    h[100:108] = octal(mode, 8)
+    h[108:116] = octal(OWNER, 8)
+    h[116:124] = octal(OWNER, 8)
+    h[124:136] = octal(size, 12)
+    h[136:148] = octal(MTIME, 12)
+    h[148:156] = b" " * 8
+    h[156:157] = b"5" if directory else b"0"
+    h[257:265] = b"ustar  \0"
+    h[148:156] = b"%06o\0 " % sum(h)
+    return bytes(h)
+
+
+def blocks(length):
+    return (length + BLOCK - 1) // BLOCK
+
+
+def archive():
+    resources = dict(images())
+    resources["moduleinfo.json"] = module_info()
+    resources["editor.uidesc"] = editor_description()
+
+    members = [("./", 0o755, None), ("./Contents/", 0o755, None),
+               ("./Contents/Resources/", 0o755, None)]
+    for name in sorted(resources):
+        mode = 0o644 if name == "moduleinfo.json" else 0o700
+        members.append((f"./Contents/Resources/{name}", mode, resources[name]))
+    members.append(("./Contents/x86_64-linux/", 0o755, None))
+
+    # Fill the archive's last record but one block with the shared object.
+    used = len(members) + 1 + 2 + sum(
+        blocks(len(d)) for _, _, d in members if d is not None)
+    so_blocks = ARCHIVE_SIZE // BLOCK - used
+    members.append(("./Contents/x86_64-linux/Quorvel_1_1.so", 0o755,
+                    shared_object(so_blocks * BLOCK - 184)))
+
+    out = bytearray()
+    for name, mode, data in members:
+        out += tar_header(name, mode, 0 if data is None else len(data),
+                          data is None)
+        if data is not None:
+            out += data + b"\0" * (blocks(len(data)) * BLOCK - len(data))
+    out += b"\0" * (2 * BLOCK)
+    out += b"\0" * (-len(out) % RECORD)
+    if len(out) != ARCHIVE_SIZE:
+        raise SystemExit(f"archive came out at {len(out)} bytes")
+    return bytes(out)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        here, "Quorvel_1_1.vst3.tar")
+    with open(output, "wb") as f:
+        f.write(archive())
+
+
+if __name__ == "__main__":
+    main()
