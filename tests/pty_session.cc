@@ -72,6 +72,9 @@ PtySession::PtySession(const Options& options) {
       if (fd < 0 || dup2(fd, stream) < 0) _exit(126);
       close(fd);
     }
+    if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
+      _exit(126);
+    }
     execve(argvPointers[0], argvPointers.data(), envPointers.data());
     _exit(127);
   }

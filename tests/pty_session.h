@@ -29,6 +29,7 @@ class PtySession {
     // the terminal.
     std::vector<int> redirected;
     std::string redirectPath = "/dev/null";
+    std::string workingDir;  // empty: the test's own
   };
 
   explicit PtySession(const Options& options);

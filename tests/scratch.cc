@@ -108,9 +108,37 @@ std::string farewellScreen() {
          "articles on instruments, forms and studio practice.\n";
 }
 
+RunResult agreeAndInstall(const PtySession::Options& options) {
+  PtySession session(options);
+  EXPECT_TRUE(session.waitFor(kAgreementPrompt));
+  session.type("y\n");
+  EXPECT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
+  session.type("\n");
+  return session.finish();
+}
+
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();
 }
+
+std::vector<TarMember> tarMembers(const std::string& archive) {
+  std::vector<TarMember> members;
+  for (size_t at = 0; at + 512 <= archive.size();) {
+    const std::string header = archive.substr(at, 512);
+    if (header[0] == '\0') break;
+    TarMember member;
+    member.name = header.substr(0, header.find('\0'));
+    member.mode = std::stoul(header.substr(100, 8), nullptr, 8);
+    member.directory = header[156] == '5';
+    const size_t size = std::stoul(header.substr(124, 12), nullptr, 8);
+    member.data = archive.substr(at + 512, size);
+    members.push_back(member);
+    at += 512 + (size + 511) / 512 * 512;
+  }
+  return members;
+}
+
+std::string embeddedArchive() { return readFile(QUORVEL_PAYLOAD); }

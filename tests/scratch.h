@@ -59,6 +59,24 @@ extern const std::string kConfirmationScreen;
 // The farewell screen.
 std::string farewellScreen();
 
+// Agrees to the licence, presses ENTER at the confirmation and waits for
+// the end of the run.
+RunResult agreeAndInstall(const PtySession::Options& options);
+
+// One member of a tar archive.
+struct TarMember {
+  std::string name;
+  unsigned mode = 0;
+  bool directory = false;
+  std::string data;
+};
+
+// The members of the tar archive `archive`, in order.
+std::vector<TarMember> tarMembers(const std::string& archive);
+
+// The archive the build embeds.
+std::string embeddedArchive();
+
 // Reads the whole file at `path`.
 std::string readFile(const std::filesystem::path& path);
 

@@ -3,13 +3,13 @@
 #include <iostream>
 #include <regex>
 
+#include "bundle/installer.h"
 #include "setup/setup_wizard.h"
 
 namespace {
 
 constexpr std::string_view kRule = "================================";
 constexpr std::string_view kDashes = "--------------------------------";
-constexpr std::string_view kBundleFolder = "~/.vst3/Quorvel_1_1.vst3";
 constexpr std::string_view kAcceptedAnswers[] = {"Y", "y", "yes", "Yes", "YES"};
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "bundle/bundle_archive.h"
+#include "bundle/installer.h"
 #include "setup/screens.h"
 
 namespace {
@@ -68,4 +70,11 @@ void SetupWizard::step() {
   }
 }
 
-void SetupWizard::installBundle() { std::cout << "Done." << std::endl; }
+void SetupWizard::installBundle() {
+  std::cout << "Done." << std::endl;
+  const std::string failure = installArchive(bundleArchive, bundleArchiveSize);
+  if (failure.empty()) return;
+  installFailed = true;
+  std::cout << kProductTitle << ": " << failure << std::endl;
+  std::cout << "The plugin has not been installed." << std::endl;
+}

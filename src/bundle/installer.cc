@@ -1,0 +1,101 @@
+#include "bundle/installer.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+// Runs `command` through the shell; empty when it succeeded.
+std::string runCommand(const std::string& command) {
+  const int status = std::system(command.c_str());
+  const std::string failure = describeCommandStatus(status, errno);
+  if (failure.empty()) return failure;
+  return "The command \"" + command + "\" " + failure + ".";
+}
+
+// Why HOME cannot name the folder to install into; empty when it can.
+std::string homeProblem() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) return "HOME is not set";
+  if (home[0] == '\0') return "HOME is empty";
+  if (home[0] != '/') {
+    return "HOME is \"" + std::string(home) + "\", not an absolute path";
+  }
+  return "";
+}
+
+}  // namespace
+
+WrittenFile writeFile(const unsigned char* bytes, std::uint64_t length) {
+  std::string path = "/tmp/Quorvel_1_1.vst3.XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    return {"", "Could not create a file in /tmp: " + reason(errno) + "."};
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    close(fd);
+    unlink(path.c_str());
+    return {"", "Could not write " + path + ": " + reason(error) + "."};
+  }
+  // Unbuffered: the archive goes out in one write, and any error is seen
+  // here rather than at some later flush.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  errno = 0;
+  const bool written =
+      std::fwrite(bytes, 1, length, file) == length && !std::ferror(file);
+  const int writeError = errno;
+  errno = 0;
+  const bool closed = std::fclose(file) == 0;
+  const int closeError = errno;
+  if (written && closed) return {path, ""};
+  unlink(path.c_str());
+  const int error = !written && writeError != 0 ? writeError : closeError;
+  return {"", "Could not write " + path + ": " +
+                  (error != 0 ? reason(error) : "the write was cut short") +
+                  "."};
+}
+
+std::string describeCommandStatus(int status, int error) {
+  if (status == -1) return "could not be run: " + reason(error);
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    return "was stopped by signal " + std::to_string(signal) + " (" +
+           strsignal(signal) + ")";
+  }
+  if (!WIFEXITED(status)) return "ended abnormally";
+  switch (const int code = WEXITSTATUS(status)) {
+    case 0:
+      return "";
+    case 126:
+      return "failed: the command could not be executed (exit status 126)";
+    case 127:
+      return "failed: the command was not found (exit status 127)";
+    default:
+      return "failed with exit status " + std::to_string(code);
+  }
+}
+
+std::string installArchive(const unsigned char* bytes, std::uint64_t length) {
+  // The shell leaves `~` alone when HOME is unset and turns an empty HOME
+  // into `/`: either would put the bundle somewhere nobody asked for.
+  if (std::string problem = homeProblem(); !problem.empty()) {
+    return "Cannot tell where your home folder is: " + problem + ".";
+  }
+  const WrittenFile archive = writeFile(bytes, length);
+  if (!archive.error.empty()) return archive.error;
+  std::string failure = runCommand(std::string("mkdir -p ") + kBundleFolder);
+  if (!failure.empty()) return failure;
+  // The files belong to whoever installs, not to the owner recorded in the
+  // archive; this matters when the superuser runs the setup.
+  return runCommand("tar --no-same-owner -xf " + archive.path + " -C " +
+                    kBundleFolder);
+}

@@ -1,0 +1,309 @@
+// Installing the bundle, and every way the installation can fail.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBundle = ".vst3/Quorvel_1_1.vst3";
+const std::string kTitle = "Quorvel 1.1.7 Setup Utility: ";
+const std::string kNotInstalled = "The plugin has not been installed.\n";
+
+// Everything the run writes when nothing goes wrong.
+std::string installTranscript() {
+  return onTerminal(bannerAndAgreement()) + "y\r\n" +
+         onTerminal(kConfirmationScreen) + "\r\n" +
+         onTerminal("Done.\n" + farewellScreen());
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every member of the embedded archive is in `bundle` with its contents, its
+// mode and the installing user as owner.
+void expectBundleMatchesArchive(const fs::path& bundle) {
+  for (const TarMember& member : tarMembers(embeddedArchive())) {
+    SCOPED_TRACE(member.name);
+    const fs::path path = bundle / member.name;
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(S_ISDIR(info.st_mode), member.directory);
+    EXPECT_EQ(info.st_mode & 07777, member.mode);
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(info.st_gid, getegid());
+    if (!member.directory) {
+      EXPECT_EQ(readFile(path), member.data);
+    }
+  }
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override { umask(022); }
+
+  ScratchDir home;
+  TmpCopies copies;
+};
+
+TEST_F(InstallTest, FreshInstallUnpacksTheWholeBundle) {
+  RunResult result = agreeAndInstall(setupOptions(home.path()));
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  expectBundleMatchesArchive(home.path() / kBundle);
+  EXPECT_EQ(
+      std::distance(fs::recursive_directory_iterator(home.path() / kBundle),
+                    fs::recursive_directory_iterator()),
+      static_cast<long>(tarMembers(embeddedArchive()).size() - 1));
+
+  const std::vector<fs::path> added = copies.added();
+  ASSERT_EQ(added.size(), 1u);
+  struct stat info;
+  ASSERT_EQ(lstat(added[0].c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(readFile(added[0]), embeddedArchive());
+}
+
+TEST_F(InstallTest, SecondRunReplacesTheBundlesFilesAndKeepsTheUsers) {
+  ASSERT_TRUE(agreeAndInstall(setupOptions(home.path())).exitedWith(0));
+  const fs::path bundle = home.path() / kBundle;
+  const fs::path own = bundle / "Contents/Resources/my-preset.xml";
+  const fs::path info = bundle / "Contents/Resources/moduleinfo.json";
+  writeText(own, "<preset/>");
+  writeText(info, "stale");
+
+  RunResult result = agreeAndInstall(setupOptions(home.path()));
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  EXPECT_EQ(readFile(own), "<preset/>");
+  expectBundleMatchesArchive(bundle);
+  EXPECT_EQ(copies.added().size(), 2u);
+}
+
+TEST_F(InstallTest, LeavesFilesAndLinksAlreadyInTmpAlone) {
+  const fs::path decoyFile = "/tmp/Quorvel_1_1.vst3.decoyF";
+  const fs::path decoyLink = "/tmp/Quorvel_1_1.vst3.decoyL";
+  const fs::path target = home.path() / "target";
+  writeText(decoyFile, "someone else's");
+  writeText(target, "link target");
+  fs::create_symlink(target, decoyLink);
+
+  RunResult result = agreeAndInstall(setupOptions(home.path()));
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(readFile(decoyFile), "someone else's");
+  EXPECT_EQ(fs::read_symlink(decoyLink), target);
+  EXPECT_EQ(readFile(target), "link target");
+  // The decoys, and one copy of the installer's own.
+  const std::vector<fs::path> added = copies.added();
+  ASSERT_EQ(added.size(), 3u);
+  for (const fs::path& copy : added) {
+    if (copy != decoyFile && copy != decoyLink) {
+      EXPECT_EQ(readFile(copy), embeddedArchive());
+    }
+  }
+}
+
+TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
+  ScratchDir work;
+  const fs::path odd = home.path() /
+                       "it's a \"home\" $(touch made-by-dollar) "
+                       "`touch made-by-backquote`;touch made-by-semicolon";
+  PtySession::Options options = setupOptions(odd);
+  options.workingDir = work.path();
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  expectBundleMatchesArchive(odd / kBundle);
+  for (const fs::path& folder : {work.path(), home.path(), odd}) {
+    for (const char* name :
+         {"made-by-dollar", "made-by-backquote", "made-by-semicolon"}) {
+      EXPECT_FALSE(fs::exists(folder / name)) << folder / name;
+    }
+  }
+}
+
+TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
+  // A tar that takes its time, so the interrupt lands while it runs.
+  ScratchDir bin;
+  writeText(bin.path() / "tar", "#!/bin/sh\nsleep 30\n");
+  fs::permissions(bin.path() / "tar", fs::perms::owner_all);
+  fs::create_symlink("/bin/mkdir", bin.path() / "mkdir");
+  fs::create_symlink("/bin/sleep", bin.path() / "sleep");
+  PtySession::Options options = setupOptions(home.path());
+  options.env[1] = "PATH=" + bin.path().string();
+
+  PtySession session(options);
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.type("y\n");
+  ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
+  session.type("\n");
+  ASSERT_TRUE(session.waitFor("Done.\r\n"));
+  usleep(300'000);  // let the shell start tar
+  session.sendInterrupt();
+  RunResult result = session.finish();
+
+  EXPECT_TRUE(result.exitedWith(1)) << result.status;
+  EXPECT_NE(result.output.find(onTerminal(
+                "was stopped by signal 2 (Interrupt).\n" + kNotInstalled)),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("Thanks!"), std::string::npos);
+}
+
+// A way the installation can fail, what the user is told, and what must
+// still hold afterwards.
+struct Fault {
+  const char* name;
+  std::function<void(const fs::path& home, const fs::path& scratch,
+                     PtySession::Options&)>
+      arrange;
+  std::string message;  // the start of the line after the program's name
+  std::function<void(const fs::path& home, const fs::path& scratch,
+                     const RunResult&)>
+      check;
+  bool needsRoot = false;
+};
+
+void setEnv(PtySession::Options& options, const std::string& name,
+            const std::string* value) {
+  std::erase_if(options.env, [&](const std::string& entry) {
+    return entry.starts_with(name + "=");
+  });
+  if (value != nullptr) options.env.push_back(name + "=" + *value);
+}
+
+// Runs the utility in a mount namespace of its own, with `mount` run first
+// on /tmp. The executable is opened before /tmp changes, in case it lives
+// there; what is left in the new /tmp is printed after the run.
+void withOwnTmp(PtySession::Options& options, const std::string& mount) {
+  const std::string program = options.argv[0];
+  options.argv = {"/usr/bin/unshare",
+                  "--mount",
+                  "--propagation",
+                  "private",
+                  "/bin/sh",
+                  "-c",
+                  "exec 3<\"$0\" && " + mount +
+                      " && /proc/self/fd/3; status=$?; "
+                      "echo \"left in /tmp: [$(ls -A /tmp)]\"; exit $status",
+                  program};
+}
+
+const Fault kFaults[] = {
+    {"tar missing from PATH",
+     [](const fs::path&, const fs::path& scratch, PtySession::Options& o) {
+       fs::create_directory(scratch / "bin");
+       fs::create_symlink("/bin/mkdir", scratch / "bin/mkdir");
+       const std::string path = (scratch / "bin").string();
+       setEnv(o, "PATH", &path);
+     },
+     "The command \"tar --no-same-owner -xf /tmp/Quorvel_1_1.vst3.",
+     [](const fs::path& home, const fs::path&, const RunResult& r) {
+       EXPECT_NE(r.output.find(" -C ~/.vst3/Quorvel_1_1.vst3\" failed: the "
+                               "command was not found (exit status 127).\r\n"),
+                 std::string::npos);
+       EXPECT_TRUE(fs::is_empty(home / kBundle));
+     }},
+    {"bundle folder is a file",
+     [](const fs::path& home, const fs::path&, PtySession::Options&) {
+       fs::create_directory(home / ".vst3");
+       writeText(home / kBundle, "my notes");
+     },
+     "The command \"mkdir -p ~/.vst3/Quorvel_1_1.vst3\" failed with exit "
+     "status 1.",
+     [](const fs::path& home, const fs::path&, const RunResult&) {
+       EXPECT_EQ(readFile(home / kBundle), "my notes");
+     }},
+    {"HOME unset",
+     [](const fs::path&, const fs::path&, PtySession::Options& o) {
+       setEnv(o, "HOME", nullptr);
+     },
+     "Cannot tell where your home folder is: HOME is not set.",
+     [](const fs::path&, const fs::path& scratch, const RunResult&) {
+       EXPECT_TRUE(fs::is_empty(scratch));
+     }},
+    {"HOME empty",
+     [](const fs::path&, const fs::path&, PtySession::Options& o) {
+       const std::string empty;
+       setEnv(o, "HOME", &empty);
+     },
+     "Cannot tell where your home folder is: HOME is empty.",
+     [](const fs::path&, const fs::path& scratch, const RunResult&) {
+       EXPECT_TRUE(fs::is_empty(scratch));
+     }},
+    {"HOME relative",
+     [](const fs::path&, const fs::path&, PtySession::Options& o) {
+       const std::string relative = "home/user";
+       setEnv(o, "HOME", &relative);
+     },
+     "Cannot tell where your home folder is: HOME is \"home/user\", not an "
+     "absolute path.",
+     [](const fs::path&, const fs::path& scratch, const RunResult&) {
+       EXPECT_TRUE(fs::is_empty(scratch));
+     }},
+    {"/tmp read-only",
+     [](const fs::path&, const fs::path&, PtySession::Options& o) {
+       withOwnTmp(o, "mount -t tmpfs -o ro,size=4m tmpfs /tmp");
+     },
+     "Could not create a file in /tmp: Read-only file system.",
+     [](const fs::path&, const fs::path&, const RunResult& r) {
+       EXPECT_NE(r.output.find("left in /tmp: []"), std::string::npos);
+     },
+     true},
+    {"/tmp full",
+     [](const fs::path&, const fs::path&, PtySession::Options& o) {
+       withOwnTmp(o, "mount -t tmpfs -o size=1m tmpfs /tmp");
+     },
+     "Could not write /tmp/Quorvel_1_1.vst3.",
+     [](const fs::path&, const fs::path&, const RunResult& r) {
+       EXPECT_NE(r.output.find(": No space left on device.\r\n"),
+                 std::string::npos);
+       EXPECT_NE(r.output.find("left in /tmp: []"), std::string::npos);
+     },
+     true},
+};
+
+TEST_F(InstallTest, FailuresAreReportedAndNeverCalledSuccess) {
+  for (const Fault& fault : kFaults) {
+    SCOPED_TRACE(fault.name);
+    if (fault.needsRoot && geteuid() != 0) {
+      ADD_FAILURE() << "needs root for a mount namespace";
+      continue;
+    }
+    ScratchDir faultHome, scratch;
+    TmpCopies faultCopies;
+    PtySession::Options options = setupOptions(faultHome.path());
+    options.workingDir = scratch.path();
+    fault.arrange(faultHome.path(), scratch.path(), options);
+
+    RunResult result = agreeAndInstall(options);
+
+    EXPECT_TRUE(result.exitedWith(1)) << result.status;
+    const size_t done = result.output.find("Done.\r\n");
+    const size_t said = result.output.find(kTitle + fault.message);
+    EXPECT_NE(done, std::string::npos);
+    EXPECT_NE(said, std::string::npos) << result.output;
+    EXPECT_LT(done, said);
+    EXPECT_NE(result.output.find(onTerminal(kNotInstalled), said),
+              std::string::npos);
+    EXPECT_EQ(result.output.find("Thanks!"), std::string::npos);
+    EXPECT_EQ(result.output.find("has been installed"), std::string::npos);
+    fault.check(faultHome.path(), scratch.path(), result);
+  }
+}
+
+}  // namespace
