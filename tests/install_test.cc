@@ -46,6 +46,35 @@ void expectBundleMatchesArchive(const fs::path& bundle) {
   }
 }
 
+// A folder holding nothing but a static busybox as sh, mkdir and tar, an
+// empty /tmp, a home folder and a copy of the executable.
+class BusyboxRoot {
+ public:
+  BusyboxRoot() {
+    const fs::path root = dir.path();
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "home/user");
+    fs::create_directory(root / "tmp");
+    fs::permissions(root / "tmp", fs::perms::all | fs::perms::sticky_bit);
+    for (const char* busybox : {"/bin/busybox", "/usr/bin/busybox"}) {
+      if (fs::exists(busybox)) {
+        fs::copy_file(busybox, root / "bin/busybox");
+        break;
+      }
+    }
+    for (const char* tool : {"sh", "mkdir", "tar"}) {
+      fs::create_symlink("busybox", root / "bin" / tool);
+    }
+    fs::copy_file(setupExecutable(), root / "quorvel-setup");
+  }
+
+  bool hasBusybox() const { return fs::exists(dir.path() / "bin/busybox"); }
+  const fs::path& path() const { return dir.path(); }
+
+ private:
+  ScratchDir dir;
+};
+
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override { umask(022); }
@@ -162,6 +191,26 @@ TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
             std::string::npos)
       << result.output;
   EXPECT_EQ(result.output.find("Thanks!"), std::string::npos);
+}
+
+TEST_F(InstallTest, InstallsOnASystemWithNothingButBusybox) {
+  if (geteuid() != 0) GTEST_SKIP() << "chroot needs root";
+  BusyboxRoot root;
+  ASSERT_TRUE(root.hasBusybox()) << "install busybox-static";
+  PtySession::Options options;
+  options.argv = {"/usr/sbin/chroot", root.path(), "/quorvel-setup"};
+  options.env = {"HOME=/home/user", "PATH=/bin", "TERM=xterm"};
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  expectBundleMatchesArchive(root.path() / "home/user" / kBundle);
+  ASSERT_EQ(std::distance(fs::directory_iterator(root.path() / "tmp"),
+                          fs::directory_iterator()),
+            1);
+  EXPECT_EQ(readFile(fs::directory_iterator(root.path() / "tmp")->path()),
+            embeddedArchive());
 }
 
 // A way the installation can fail, what the user is told, and what must

@@ -132,7 +132,10 @@ std::vector<TarMember> tarMembers(const std::string& archive) {
     TarMember member;
     member.name = header.substr(0, header.find('\0'));
     member.mode = std::stoul(header.substr(100, 8), nullptr, 8);
+    member.owner = std::stoul(header.substr(108, 8), nullptr, 8);
+    member.group = std::stoul(header.substr(116, 8), nullptr, 8);
     member.directory = header[156] == '5';
+    member.magic = header.substr(257, 8);
     const size_t size = std::stoul(header.substr(124, 12), nullptr, 8);
     member.data = archive.substr(at + 512, size);
     members.push_back(member);

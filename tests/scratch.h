@@ -67,7 +67,10 @@ RunResult agreeAndInstall(const PtySession::Options& options);
 struct TarMember {
   std::string name;
   unsigned mode = 0;
+  unsigned owner = 0;
+  unsigned group = 0;
   bool directory = false;
+  std::string magic;  // the 8 bytes at offset 257 of its header
   std::string data;
 };
 

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Checks on how the executable is built, each run as its own test:
+#   build_checks.sh CHECK SOURCE_DIR EXECUTABLE
+set -euo pipefail
+check=$1 source=$2 executable=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Copies the project's sources to $1 and configures a build of them in $1/build
+# with the remaining arguments.
+configure_copy() {
+  local dir=$1; shift
+  mkdir -p "$dir"
+  cp -r "$source/CMakeLists.txt" "$source/src" "$source/payload" "$source/tests" "$dir/"
+  cmake -S "$dir" -B "$dir/build" "$@" >"$dir/configure.log" 2>&1
+}
+
+case $check in
+static)
+  file -L "$executable" | grep -q 'statically linked' || fail "not static: $(file -L "$executable")"
+  ! readelf -lW "$executable" | grep -q INTERP || fail "asks for a dynamic loader"
+  readelf -lW "$executable" | grep -E '^ *GNU_STACK' | grep -qE ' RW +0x' || fail "stack is executable"
+  # The archive is the one section that large; it must not be writable.
+  archive_size=$(stat -c %s "$source/payload/Quorvel_1_1.vst3.tar")
+  found=
+  while read -r name type address offset size rest; do
+    ((16#$size >= archive_size)) || continue
+    found=$name
+    flags=$(awk '{print $2}' <<<"$rest")
+    [[ $flags != *W* ]] || fail "archive in writable section $name ($flags)"
+  done < <(readelf -SW "$executable" | sed -n 's/^ *\[ *[0-9]*\] //p')
+  [ -n "$found" ] || fail "no section holds the archive"
+  ;;
+payload-script)
+  python3 "$source/payload/make_archive.py" "$scratch/rebuilt.tar"
+  cmp "$scratch/rebuilt.tar" "$source/payload/Quorvel_1_1.vst3.tar" ||
+    fail "make_archive.py no longer rebuilds the archive byte for byte"
+  ;;
+reproducible)
+  for dir in "$scratch/one" "$scratch/second/folder"; do
+    configure_copy "$dir"
+    cmake --build "$dir/build" --target quorvel-setup -j >"$dir/build.log" 2>&1 ||
+      { cat "$dir/build.log"; fail "build in $dir"; }
+  done
+  cmp "$scratch/one/build/quorvel-setup" "$scratch/second/folder/build/quorvel-setup" ||
+    fail "two builds in different folders differ"
+  ;;
+substitute-payload)
+  mkdir -p "$scratch/bundle/Contents"
+  echo '{"Name": "Tiny"}' >"$scratch/bundle/Contents/moduleinfo.json"
+  tar --format=gnu -cf "$scratch/tiny.tar" -C "$scratch/bundle" .
+  configure_copy "$scratch/copy" -DQUORVEL_PAYLOAD="$scratch/tiny.tar" ||
+    { cat "$scratch/copy/configure.log"; fail "configure with a tiny archive"; }
+  for round in first changed; do
+    cmake --build "$scratch/copy/build" --target bundle_archive_test -j >"$scratch/build.log" 2>&1 ||
+      { cat "$scratch/build.log"; fail "build ($round)"; }
+    "$scratch/copy/build/bundle_archive_test" || fail "embedded archive ($round)"
+    # The build must embed the archive again when the file changes.
+    head -c 5000 /dev/urandom >"$scratch/bundle/Contents/noise"
+    tar --format=gnu -cf "$scratch/tiny.tar" -C "$scratch/bundle" .
+  done
+  ;;
+refuse-payload)
+  printf 'not a tar archive\n%.0s' {1..100} >"$scratch/notes.txt"
+  for payload in "$scratch/notes.txt" "$scratch/missing.tar" "$scratch"; do
+    rm -rf "$scratch/copy"
+    if configure_copy "$scratch/copy" -DQUORVEL_PAYLOAD="$payload"; then
+      fail "configure accepted $payload"
+    fi
+    grep -qF "$payload" "$scratch/copy/configure.log" ||
+      { cat "$scratch/copy/configure.log"; fail "message does not name $payload"; }
+  done
+  ;;
+*)
+  fail "unknown check $check"
+  ;;
+esac
+echo "ok: $check"
