@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -62,7 +65,7 @@ PtySession::PtySession(const Options& options) {
 
   child_ = forkpty(&master_, nullptr, &terminal, &size);
   if (child_ < 0) {
-    ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+    std::fprintf(stderr, "forkpty: %s\n", std::strerror(errno));
     return;
   }
   if (child_ == 0) {
@@ -122,7 +125,7 @@ void PtySession::type(const std::string& keys) {
     ssize_t n = write(master_, keys.data() + done, keys.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ADD_FAILURE() << "typing: " << std::strerror(errno);
+      std::fprintf(stderr, "typing: %s\n", std::strerror(errno));
       return;
     }
     done += static_cast<size_t>(n);
@@ -138,21 +141,21 @@ RunResult PtySession::finish(std::chrono::milliseconds timeout) {
   };
   while (left().count() > 0 && readSome(left())) {
   }
-  while (child_ > 0) {
-    pid_t done = waitpid(child_, &result.status, WNOHANG);
-    if (done == child_) {
-      child_ = -1;
-      break;
-    }
-    if (left().count() <= 0) {
-      ADD_FAILURE() << "the program did not end in time; output so far:\n"
-                    << output_;
+  if (child_ > 0) {
+    // A pidfd becomes readable the moment the program exits.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child_, 0));
+    pollfd exited{pidfd, POLLIN, 0};
+    if (pidfd < 0 ||
+        poll(&exited, 1, static_cast<int>(std::max<long>(0, left().count()))) !=
+            1) {
+      std::fprintf(stderr,
+                   "the program did not end in time; output so far:\n%s\n",
+                   output_.c_str());
       kill(child_, SIGKILL);
-      waitpid(child_, &result.status, 0);
-      child_ = -1;
-      break;
     }
-    usleep(1000);
+    if (pidfd >= 0) close(pidfd);
+    wait4(child_, &result.status, 0, &result.usage);
+    child_ = -1;
   }
   result.output = output_;
   return result;

@@ -1,17 +1,20 @@
 #ifndef QUORVEL_TESTS_PTY_SESSION_H_
 #define QUORVEL_TESTS_PTY_SESSION_H_
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-// How a finished run ended: the bytes that reached the terminal, and the
-// status as waitpid() reports it.
+// How a finished run ended: the bytes that reached the terminal, the status
+// as waitpid() reports it and the resources the program and the commands it
+// waited for used.
 struct RunResult {
   std::string output;
   int status = -1;
+  rusage usage{};
 
   bool exitedWith(int code) const;
   bool killedBy(int signal) const;
@@ -48,7 +51,8 @@ class PtySession {
   void sendInterrupt() { type("\x03"); }
 
   // Reads to the end of the output and reaps the program. A program that has
-  // not ended by the deadline is killed and reported as a test failure.
+  // not ended by the deadline is killed (and so fails any test of its
+  // status).
   RunResult finish(
       std::chrono::milliseconds timeout = std::chrono::seconds(60));
 

@@ -1,0 +1,270 @@
+// Measures what the setup utility costs beyond its deliberate pauses and the
+// unpacking itself, driving it on a pseudo-terminal as a person would.
+//
+//   setup_bench [REPETITIONS]    (default 21, at least 5; medians are reported)
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bundle/bundle_archive.h"
+#include "pty_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kPauseMs = 20.0;
+const std::string kPrompt =
+    "Do you agree to the terms of the above software license? [Y/N] ";
+const std::string kBundleFolder = "~/.vst3/Quorvel_1_1.vst3";
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start)
+      .count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double pausesIn(const std::string& output) {
+  return kPauseMs *
+         static_cast<double>(std::count(output.begin(), output.end(), '\n'));
+}
+
+// A home folder of its own for one run, removed afterwards together with
+// the archive copies the run left in /tmp.
+class Sandbox {
+ public:
+  Sandbox() : before_(tmpCopies()) {
+    std::string pattern = "/tmp/quorvel-bench.XXXXXX";
+    home_ = mkdtemp(pattern.data());
+  }
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+  ~Sandbox() {
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+    for (const fs::path& copy : tmpCopies()) {
+      if (!before_.count(copy)) fs::remove(copy, ignored);
+    }
+  }
+
+  const std::string& home() const { return home_; }
+
+ private:
+  static std::set<fs::path> tmpCopies() {
+    std::set<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator("/tmp")) {
+      if (entry.path().filename().string().starts_with("Quorvel_1_1.vst3")) {
+        copies.insert(entry.path());
+      }
+    }
+    return copies;
+  }
+
+  std::set<fs::path> before_;
+  std::string home_;
+};
+
+PtySession::Options optionsFor(const Sandbox& sandbox) {
+  PtySession::Options options;
+  options.argv = {QUORVEL_SETUP_PATH};
+  options.env = {"HOME=" + sandbox.home(), "PATH=/usr/bin:/bin", "TERM=xterm"};
+  return options;
+}
+
+void expect(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "setup_bench: %s\n", what);
+  std::exit(2);
+}
+
+struct InstallRun {
+  double installMs;  // ENTER to the farewell's first line break, less pauses
+  double peakMiB;
+};
+
+InstallRun installRun() {
+  Sandbox sandbox;
+  PtySession session(optionsFor(sandbox));
+  expect(session.waitFor(kPrompt), "no agreement prompt");
+  session.type("y\n");
+  expect(session.waitFor("Press the ENTER key to proceed.\r\n"),
+         "no confirmation");
+  // Each run starts with nothing left to write back from the one before.
+  sync();
+  const Clock::time_point enter = Clock::now();
+  session.type("\n");
+  expect(session.waitFor("Done.\r\n"), "no \"Done.\"");
+  expect(session.waitFor("\r\n"), "no farewell");
+  const double elapsed = millisecondsSince(enter);
+  RunResult result = session.finish();
+  expect(result.exitedWith(0), "installation failed");
+  // Two pauses fall in that span: before the line break after "Done." and
+  // before the farewell's first.
+  return {elapsed - 2 * kPauseMs,
+          static_cast<double>(result.usage.ru_maxrss) / 1024.0};
+}
+
+// The same work done directly: the archive to a new file in /tmp, then
+// mkdir and tar through the shell.
+double installByHand() {
+  Sandbox sandbox;
+  setenv("HOME", sandbox.home().c_str(), 1);
+  sync();
+  const Clock::time_point start = Clock::now();
+  std::string path = "/tmp/Quorvel_1_1.vst3.XXXXXX";
+  const int fd = mkstemp(path.data());
+  expect(fd >= 0, "mkstemp");
+  for (std::uint64_t done = 0; done < bundleArchiveSize;) {
+    const ssize_t n = write(fd, bundleArchive + done, bundleArchiveSize - done);
+    expect(n > 0, "write");
+    done += static_cast<std::uint64_t>(n);
+  }
+  expect(close(fd) == 0, "close");
+  expect(std::system(("mkdir -p " + kBundleFolder).c_str()) == 0, "mkdir");
+  expect(
+      std::system(("tar --no-same-owner -xf " + path + " -C " + kBundleFolder)
+                      .c_str()) == 0,
+      "tar");
+  return millisecondsSince(start);
+}
+
+struct TimedRun {
+  double ms;
+  double pausesMs;
+};
+
+// Start to the agreement prompt.
+TimedRun dialogueRun() {
+  Sandbox sandbox;
+  const Clock::time_point start = Clock::now();
+  PtySession session(optionsFor(sandbox));
+  expect(session.waitFor(kPrompt), "no agreement prompt");
+  const double elapsed = millisecondsSince(start);
+  const double pauses = pausesIn(session.output());
+  session.type("n\n");
+  expect(session.finish().exitedWith(0), "decline failed");
+  return {elapsed, pauses};
+}
+
+// `program` with standard input from /dev/null, start to exit: for the setup
+// utility, the refusal.
+TimedRun startupRun(const char* program = QUORVEL_SETUP_PATH) {
+  Sandbox sandbox;
+  PtySession::Options options = optionsFor(sandbox);
+  options.argv = {program};
+  options.redirected = {0};
+  const Clock::time_point start = Clock::now();
+  PtySession session(options);
+  RunResult result = session.finish();
+  const double elapsed = millisecondsSince(start);
+  expect(result.exitedWith(0), "refusal failed");
+  return {elapsed, pausesIn(result.output)};
+}
+
+// The median of the ratios of paired runs, so that drift in the machine's
+// speed over the whole benchmark cancels out.
+double pairedRatio(const std::vector<double>& measured,
+                   const std::vector<double>& baseline) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < measured.size(); ++i) {
+    ratios.push_back(measured[i] / baseline[i]);
+  }
+  return median(ratios);
+}
+
+struct Row {
+  const char* figure;
+  std::vector<double> measured;
+  std::vector<double> baseline;  // empty: an absolute figure
+  double target;                 // the largest ratio, or the largest value
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::max(5, std::atoi(argv[1])) : 21;
+
+  // One round first to warm caches, not counted.
+  installRun();
+  installByHand();
+  dialogueRun();
+  startupRun();
+  startupRun(PAUSE_ONLY_PATH);
+
+  std::vector<double> install, byHand, peak, dialogue, dialoguePauses, startup,
+      startupPauses, pauseOnly;
+  for (int i = 0; i < repetitions; ++i) {
+    const InstallRun run = installRun();
+    install.push_back(run.installMs);
+    peak.push_back(run.peakMiB);
+    byHand.push_back(installByHand());
+    const TimedRun d = dialogueRun();
+    dialogue.push_back(d.ms);
+    dialoguePauses.push_back(d.pausesMs);
+    const TimedRun s = startupRun();
+    startup.push_back(s.ms);
+    startupPauses.push_back(s.pausesMs);
+    pauseOnly.push_back(startupRun(PAUSE_ONLY_PATH).ms);
+  }
+
+  struct stat executable;
+  expect(stat(QUORVEL_SETUP_PATH, &executable) == 0, "stat executable");
+  const double beyondArchive =
+      static_cast<double>(static_cast<std::uint64_t>(executable.st_size) -
+                          bundleArchiveSize) /
+      1e6;
+
+  const Row rows[] = {
+      {"install step (ms)", install, byHand, 1.10},
+      {"paced dialogue (ms)", dialogue, dialoguePauses, 1.05},
+      {"start-up, refusal (ms)", startup, startupPauses, 1.10},
+      {"start-up against a program that only pauses (ms)", startup, pauseOnly,
+       1.10},
+      {"peak memory (MiB)", peak, {}, 8},
+      {"size beyond archive (MB)", {beyondArchive}, {}, 2.5},
+  };
+
+  std::printf("Medians of %d runs; ratios are medians of paired runs.\n\n",
+              repetitions);
+  std::printf("| figure | measured | baseline | ratio | target | holds |\n");
+  std::printf("|---|---:|---:|---:|---:|---|\n");
+  bool allHold = true;
+  for (const Row& row : rows) {
+    const bool relative = !row.baseline.empty();
+    const double compared = relative ? pairedRatio(row.measured, row.baseline)
+                                     : median(row.measured);
+    const bool holds = compared <= row.target;
+    allHold = allHold && holds;
+    if (relative) {
+      std::printf("| %s | %.1f | %.1f | %.3f | <= %.2f | %s |\n", row.figure,
+                  median(row.measured), median(row.baseline), compared,
+                  row.target, holds ? "yes" : "no");
+    } else {
+      std::printf("| %s | %.2f | | | <= %.1f | %s |\n", row.figure, compared,
+                  row.target, holds ? "yes" : "no");
+    }
+  }
+  std::printf(
+      "\nThe install step runs from ENTER to the farewell's first line break, "
+      "less the two pauses in\nbetween, against writing the archive to /tmp "
+      "and running the same mkdir and tar directly.\nThe dialogue and the "
+      "start-up are set against their 20 ms pauses; the start-up also "
+      "against\na static program that does nothing but one 20 ms pause and a "
+      "line break: what starting any\nprocess costs on this machine.\n");
+  return allHold ? 0 : 1;
+}
