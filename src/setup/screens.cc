@@ -58,7 +58,16 @@ This Agreement takes effect when you accept it and remains in force until termin
 std::string normalizeAnswer(const std::string& text) {
   static const std::regex kNotAlphanumeric("[^a-zA-Z0-9]+",
                                            std::regex::ECMAScript);
-  return std::regex_replace(text, kNotAlphanumeric, "");
+  // The standard library's matcher recurses once for every character of a
+  // match, so a pasted line of a few ten thousand spaces would overflow the
+  // stack. Removing the runs slice by slice gives the same text.
+  constexpr size_t kSlice = 1024;
+  std::string normalized;
+  for (size_t at = 0; at < text.size(); at += kSlice) {
+    normalized +=
+        std::regex_replace(text.substr(at, kSlice), kNotAlphanumeric, "");
+  }
+  return normalized;
 }
 
 bool isAcceptedAnswer(const std::string& answer) {

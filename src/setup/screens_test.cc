@@ -52,6 +52,10 @@ TEST(AnswerTest, LongLinesAreReadWhole) {
   EXPECT_FALSE(isAcceptedAnswer(padding + "y" + padding + "n"));
   EXPECT_EQ(normalizeAnswer(std::string(8192, 'a') + "!"),
             std::string(8192, 'a'));
+  // A megabyte of punctuation pasted into a terminal that is not in line
+  // mode.
+  EXPECT_TRUE(isAcceptedAnswer(std::string(1 << 20, '.') + "yes"));
+  EXPECT_EQ(normalizeAnswer("Y" + std::string(1 << 20, '-') + "E-S"), "YES");
 }
 
 TEST(AgreementTextTest, HasTheFixedLayout) {
