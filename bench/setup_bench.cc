@@ -10,12 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "bundle/bundle_archive.h"
 #include "pty_session.h"
+#include "sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -46,43 +46,16 @@ double pausesIn(const std::string& output) {
 
 // A home folder of its own for one run, removed afterwards together with
 // the archive copies the run left in /tmp.
-class Sandbox {
- public:
-  Sandbox() : before_(tmpCopies()) {
-    std::string pattern = "/tmp/quorvel-bench.XXXXXX";
-    home_ = mkdtemp(pattern.data());
-  }
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
-  ~Sandbox() {
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-    for (const fs::path& copy : tmpCopies()) {
-      if (!before_.count(copy)) fs::remove(copy, ignored);
-    }
-  }
-
-  const std::string& home() const { return home_; }
-
- private:
-  static std::set<fs::path> tmpCopies() {
-    std::set<fs::path> copies;
-    for (const auto& entry : fs::directory_iterator("/tmp")) {
-      if (entry.path().filename().string().starts_with("Quorvel_1_1.vst3")) {
-        copies.insert(entry.path());
-      }
-    }
-    return copies;
-  }
-
-  std::set<fs::path> before_;
-  std::string home_;
+struct Sandbox {
+  TmpCopies copies;
+  ScratchDir home;
 };
 
 PtySession::Options optionsFor(const Sandbox& sandbox) {
   PtySession::Options options;
   options.argv = {QUORVEL_SETUP_PATH};
-  options.env = {"HOME=" + sandbox.home(), "PATH=/usr/bin:/bin", "TERM=xterm"};
+  options.env = {"HOME=" + sandbox.home.path().string(), "PATH=/usr/bin:/bin",
+                 "TERM=xterm"};
   return options;
 }
 
@@ -123,7 +96,7 @@ InstallRun installRun() {
 // mkdir and tar through the shell.
 double installByHand() {
   Sandbox sandbox;
-  setenv("HOME", sandbox.home().c_str(), 1);
+  setenv("HOME", sandbox.home.path().string().c_str(), 1);
   sync();
   const Clock::time_point start = Clock::now();
   std::string path = "/tmp/Quorvel_1_1.vst3.XXXXXX";

@@ -13,7 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 configure_copy() {
   local dir=$1; shift
   mkdir -p "$dir"
-  cp -r "$source/CMakeLists.txt" "$source/src" "$source/payload" "$source/tests" "$dir/"
+  cp -r "$source/CMakeLists.txt" "$source/src" "$source/payload" "$source/tests" \
+    "$source/bench" "$dir/"
   cmake -S "$dir" -B "$dir/build" "$@" >"$dir/configure.log" 2>&1
 }
 

@@ -2,43 +2,11 @@
 #define QUORVEL_TESTS_SCRATCH_H_
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "pty_session.h"
-
-// A scratch folder for one test, removed with everything in it afterwards.
-class ScratchDir {
- public:
-  ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir();
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// The archive copies the installer leaves in /tmp. Remembers the ones there
-// when it is made; removes every one that appears after that.
-class TmpCopies {
- public:
-  TmpCopies();
-  TmpCopies(const TmpCopies&) = delete;
-  TmpCopies& operator=(const TmpCopies&) = delete;
-  ~TmpCopies();
-
-  // The copies that appeared since this object was made.
-  std::vector<std::filesystem::path> added() const;
-
- private:
-  static std::set<std::filesystem::path> list();
-
-  std::set<std::filesystem::path> before_;
-};
+#include "sandbox.h"
 
 // The executable under test.
 std::string setupExecutable();
