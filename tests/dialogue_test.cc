@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "scratch.h"
+#include "test_support.h"
 
 namespace {
 

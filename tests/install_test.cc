@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 
-#include "scratch.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "scratch.h"
+#include "test_support.h"
 
 namespace {
 

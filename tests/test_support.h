@@ -1,5 +1,5 @@
-#ifndef QUORVEL_TESTS_SCRATCH_H_
-#define QUORVEL_TESTS_SCRATCH_H_
+#ifndef QUORVEL_TESTS_TEST_SUPPORT_H_
+#define QUORVEL_TESTS_TEST_SUPPORT_H_
 
 #include <filesystem>
 #include <string>
@@ -7,6 +7,8 @@
 
 #include "pty_session.h"
 #include "sandbox.h"
+
+// What the tests expect the setup utility to write, and helpers that run it.
 
 // The executable under test.
 std::string setupExecutable();
@@ -51,4 +53,4 @@ std::string embeddedArchive();
 // Reads the whole file at `path`.
 std::string readFile(const std::filesystem::path& path);
 
-#endif  // QUORVEL_TESTS_SCRATCH_H_
+#endif  // QUORVEL_TESTS_TEST_SUPPORT_H_

@@ -1,4 +1,4 @@
-#include "scratch.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
