@@ -168,7 +168,7 @@ TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
 TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
   // A tar that takes its time, so the interrupt lands while it runs.
   ScratchDir bin;
-  writeText(bin.path() / "tar", "#!/bin/sh\nsleep 30\n");
+  writeText(bin.path() / "tar", "#!/bin/sh\necho unpacking\nsleep 30\n");
   fs::permissions(bin.path() / "tar", fs::perms::owner_all);
   fs::create_symlink("/bin/mkdir", bin.path() / "mkdir");
   fs::create_symlink("/bin/sleep", bin.path() / "sleep");
@@ -180,8 +180,7 @@ TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
   session.type("y\n");
   ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
   session.type("\n");
-  ASSERT_TRUE(session.waitFor("Done.\r\n"));
-  usleep(300'000);  // let the shell start tar
+  ASSERT_TRUE(session.waitFor("Done.\r\nunpacking\r\n"));
   session.sendInterrupt();
   RunResult result = session.finish();
 

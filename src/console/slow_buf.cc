@@ -1,6 +1,7 @@
 #include "console/slow_buf.h"
 
 #include <cstdio>
+#include <iostream>
 
 #include "console/line_pause.h"
 

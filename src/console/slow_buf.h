@@ -1,7 +1,6 @@
 #ifndef QUORVEL_CONSOLE_SLOW_BUF_H_
 #define QUORVEL_CONSOLE_SLOW_BUF_H_
 
-#include <iostream>
 #include <streambuf>
 
 // An output-only stream buffer that writes each character on its own to the
