@@ -46,6 +46,16 @@ void expectBundleMatchesArchive(const fs::path& bundle) {
   }
 }
 
+// Sets `name` to `*value` in the run's environment, or removes it when
+// `value` is null.
+void setEnv(PtySession::Options& options, const std::string& name,
+            const std::string* value) {
+  std::erase_if(options.env, [&](const std::string& entry) {
+    return entry.starts_with(name + "=");
+  });
+  if (value != nullptr) options.env.push_back(name + "=" + *value);
+}
+
 // A folder holding nothing but a static busybox as sh, mkdir and tar, an
 // empty /tmp, a home folder and a copy of the executable.
 class BusyboxRoot {
@@ -173,7 +183,8 @@ TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
   fs::create_symlink("/bin/mkdir", bin.path() / "mkdir");
   fs::create_symlink("/bin/sleep", bin.path() / "sleep");
   PtySession::Options options = setupOptions(home.path());
-  options.env[1] = "PATH=" + bin.path().string();
+  const std::string path = bin.path().string();
+  setEnv(options, "PATH", &path);
 
   PtySession session(options);
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
@@ -225,14 +236,6 @@ struct Fault {
       check;
   bool needsRoot = false;
 };
-
-void setEnv(PtySession::Options& options, const std::string& name,
-            const std::string* value) {
-  std::erase_if(options.env, [&](const std::string& entry) {
-    return entry.starts_with(name + "=");
-  });
-  if (value != nullptr) options.env.push_back(name + "=" + *value);
-}
 
 // Runs the utility in a mount namespace of its own, with `mount` run first
 // on /tmp. The executable is opened before /tmp changes, in case it lives
