@@ -270,6 +270,34 @@ const Format kFormats[] = {
     {96000, vst3::kSample64, "96 kHz, 64-bit"},
 };
 
+TEST(PluginInterfacesTest, IdsAreTheFourWordsInOrder) {
+  struct Case {
+    const char* name;
+    const vst3::Uid& id;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"FUnknown", vst3::kFUnknownIid, "0000000000000000C000000000000046"},
+      {"IPluginBase", vst3::kIPluginBaseIid,
+       "22888DDB156E45AE8358B34808190625"},
+      {"IPluginFactory", vst3::kIPluginFactoryIid,
+       "7A4D811C52114A1FAED9D2EE0B43BF9F"},
+      {"IPluginFactory2", vst3::kIPluginFactory2Iid,
+       "0007B650F24B4C0BA464EDB9F00B2ABB"},
+      {"IPluginFactory3", vst3::kIPluginFactory3Iid,
+       "4555A2ABC1234E579B12291036878931"},
+      {"IComponent", vst3::kIComponentIid, "E831FF31F2D54301928EBBEE25697802"},
+      {"IAudioProcessor", vst3::kIAudioProcessorIid,
+       "42043F99B7DA453CA569E79D9AAEC33D"},
+      {"IEditController", vst3::kIEditControllerIid,
+       "DCD7BBE37742448DA874AACC979C759E"},
+      {"IBStream", vst3::kIBStreamIid, "C3BF6EA2309947529B6BF9901EE33E9B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hexId(c.id.bytes), c.hex) << c.name;
+  }
+}
+
 TEST_F(PluginHostTest, FactoryInfoIsTheModuleInfo) {
   const Json& factoryInfo = moduleInfo()["Factory Info"];
   ASSERT_EQ(factoryInfo.kind, Json::kObject);
@@ -736,6 +764,9 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   std::string versionTwo = saved, sizeLonger = saved, magic = saved;
   versionTwo[4] = 2;
   sizeLonger[8] = 25;
+  // A longer record whose first 24 bytes would pass.
+  std::string longerRecord = saved + std::string(8, '\0');
+  longerRecord[8] = 32;
   magic[0] = 'X';
   struct Case {
     const char* what;
@@ -748,6 +779,7 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
       {"short header", saved.substr(0, 7)},
       {"another version", versionTwo},
       {"another size", sizeLonger},
+      {"a longer record", longerRecord},
       {"another magic", magic},
       {"garbage", std::string(64, '\xA5')},
       {"rate out of range", quorvelState(50.0, 50.0, 0.0)},
