@@ -259,6 +259,39 @@ std::string quorvelState(double rate, double depth, double bypass) {
   return bytes;
 }
 
+std::vector<std::string> exportedSymbols(const std::string& elf) {
+  auto word = [&elf](size_t at, size_t size) {
+    std::uint64_t value = 0;
+    if (at + size <= elf.size()) std::memcpy(&value, elf.data() + at, size);
+    return value;
+  };
+  std::vector<std::string> names;
+  if (elf.size() < 64 || elf.compare(0, 5,
+                                     "\x7f"
+                                     "ELF\x02") != 0) {
+    return names;
+  }
+  const std::uint64_t sections = word(0x28, 8);
+  const std::uint64_t count = word(0x3C, 2);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t header = sections + i * 64;
+    if (word(header + 4, 4) != 11) continue;  // SHT_DYNSYM
+    const std::uint64_t strings =
+        word(sections + word(header + 40, 4) * 64 + 24, 8);  // sh_link's offset
+    for (std::uint64_t at = word(header + 24, 8),
+                       end = at + word(header + 32, 8);
+         at + 24 <= end; at += 24) {
+      const unsigned binding = word(at + 4, 1) >> 4;
+      const bool defined = word(at + 6, 2) != 0;
+      const unsigned visibility = word(at + 5, 1) & 3;
+      if (!defined || binding == 0 || visibility != 0) continue;
+      const size_t name = strings + word(at, 4);
+      if (name < elf.size()) names.push_back(elf.c_str() + name);
+    }
+  }
+  return names;
+}
+
 std::string hexId(const void* id) {
   std::string hex;
   char digits[3];

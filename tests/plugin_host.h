@@ -124,6 +124,10 @@ class ParameterChanges : public vst3::IParameterChanges {
 // The bytes of a saved Quorvel state with these plain values.
 std::string quorvelState(double rate, double depth, double bypass);
 
+// The names of the symbols an x86-64 ELF shared object `elf` defines and
+// exports; empty when it is not one.
+std::vector<std::string> exportedSymbols(const std::string& elf);
+
 // 16 bytes as the 32 upper-case hex digits moduleinfo.json writes.
 std::string hexId(const void* id);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -296,6 +297,13 @@ TEST(PluginInterfacesTest, IdsAreTheFourWordsInOrder) {
   for (const Case& c : cases) {
     EXPECT_EQ(hexId(c.id.bytes), c.hex) << c.name;
   }
+}
+
+TEST(PluginModuleTest, ExportsTheThreeEntryPointsOnly) {
+  std::vector<std::string> names = exportedSymbols(bundleMember(kBundleModule));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"GetPluginFactory", "ModuleEntry",
+                                             "ModuleExit"}));
 }
 
 TEST_F(PluginHostTest, FactoryInfoIsTheModuleInfo) {
