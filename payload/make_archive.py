@@ -7,16 +7,19 @@ description are written here, and the shared object is the tremolo in
 payload/plugin/, compiled here with the system's gcc and fixed flags, and
 padded to land the archive on its fixed size. What moduleinfo.json says about
 the plug-in is also written into the header plugin_info.h that the plug-in is
-compiled with. Times, owners and the order of members are fixed, so with the
-same compiler the archive comes out the same byte for byte.
+compiled with (payload/plugin/plugin_info.h, kept in the repository so that
+builds of the plug-in's sources need no Python). Times, owners and the order
+of members are fixed, so with the same compiler the archive comes out the
+same byte for byte.
 
-Usage: make_archive.py [OUTPUT]   (default: the archive beside this script)
-       make_archive.py --header PLUGIN_INFO_H   (only writes that header)
+Usage: make_archive.py [ARCHIVE [HEADER]]
+  (defaults: the archive beside this script, plugin/plugin_info.h)
 """
 
 import calendar
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -418,15 +421,16 @@ def shared_object(size):
     """The plug-in module, compiled from payload/plugin/, of exactly `size`
     bytes: a section of zeros brings it up to that size."""
     with tempfile.TemporaryDirectory() as scratch:
-        with open(os.path.join(scratch, "plugin_info.h"), "wb") as f:
+        # The sources beside the header written from this script's data.
+        sources = os.path.join(scratch, "plugin")
+        shutil.copytree(PLUGIN_DIR, sources)
+        with open(os.path.join(sources, "plugin_info.h"), "wb") as f:
             f.write(plugin_info_header())
-        sources = sorted(os.path.join(PLUGIN_DIR, n)
-                         for n in os.listdir(PLUGIN_DIR) if n.endswith(".cc"))
+        units = sorted(n for n in os.listdir(sources) if n.endswith(".cc"))
         module = os.path.join(scratch, "Quorvel_1_1.so")
-        subprocess.run(COMPILE + [f"-ffile-prefix-map={PLUGIN_DIR}=plugin",
-                                  f"-ffile-prefix-map={scratch}=generated",
-                                  "-I", scratch, "-o", module] + sources +
-                       ["-lm"], check=True, cwd=scratch)
+        subprocess.run(COMPILE + [f"-ffile-prefix-map={scratch}/=", "-o",
+                                  module] + units + ["-lm"],
+                       check=True, cwd=sources)
 
         def padded(length):
             pad = os.path.join(scratch, "padding")
@@ -506,15 +510,15 @@ def archive():
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--header":
-        with open(sys.argv[2], "wb") as f:
-            f.write(plugin_info_header())
-        return
     here = os.path.dirname(os.path.abspath(__file__))
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         here, "Quorvel_1_1.vst3.tar")
+    header = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
+        PLUGIN_DIR, "plugin_info.h")
     with open(output, "wb") as f:
         f.write(archive())
+    with open(header, "wb") as f:
+        f.write(plugin_info_header())
 
 
 if __name__ == "__main__":

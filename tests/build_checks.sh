@@ -35,9 +35,11 @@ static)
   [ -n "$found" ] || fail "no section holds the archive"
   ;;
 payload-script)
-  python3 "$source/payload/make_archive.py" "$scratch/rebuilt.tar"
+  python3 "$source/payload/make_archive.py" "$scratch/rebuilt.tar" "$scratch/plugin_info.h"
   cmp "$scratch/rebuilt.tar" "$source/payload/Quorvel_1_1.vst3.tar" ||
     fail "make_archive.py no longer rebuilds the archive byte for byte"
+  cmp "$scratch/plugin_info.h" "$source/payload/plugin/plugin_info.h" ||
+    fail "payload/plugin/plugin_info.h is not what make_archive.py writes"
   ;;
 reproducible)
   for dir in "$scratch/one" "$scratch/second/folder"; do

@@ -8,6 +8,9 @@
 
 namespace quorvel {
 
+// `process` shares its targets with the host's other threads without locks.
+static_assert(std::atomic<double>::is_always_lock_free);
+
 // A value that moves to a new target in a straight line over a fixed number
 // of samples, and lands on it exactly.
 struct Ramp {
