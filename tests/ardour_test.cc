@@ -1,0 +1,195 @@
+// Quorvel in a real host: after the utility installs it, Ardour's VST3
+// scanner lists it and a headless Ardour session plays a sine through it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kScanner = "/usr/lib/ardour7/ardour-vst3-scanner";
+const fs::path kLuaSession = "/usr/bin/ardour7-lua";
+const fs::path kSessionScript =
+    fs::path(QUORVEL_SOURCE_DIR) / "tests/ardour_session.lua";
+const std::string kBundle = ".vst3/Quorvel_1_1.vst3";
+const std::string kModule = "Contents/x86_64-linux/Quorvel_1_1.so";
+
+// The environment Ardour runs in: everything it keeps goes under `home`.
+std::vector<std::string> hostEnvironment(const fs::path& home) {
+  return {"HOME=" + home.string(),
+          "PATH=/usr/local/bin:/usr/bin:/bin",
+          "LANG=C.UTF-8",
+          "XDG_CONFIG_HOME=" + (home / ".config").string(),
+          "XDG_CACHE_HOME=" + (home / ".cache").string(),
+          "XDG_DATA_HOME=" + (home / ".local/share").string()};
+}
+
+// Runs a host program to its end, or kills it after `timeout`.
+RunResult runHost(std::vector<std::string> argv, std::vector<std::string> env,
+                  std::chrono::seconds timeout) {
+  PtySession::Options options;
+  options.argv = std::move(argv);
+  options.env = std::move(env);
+  PtySession session(options);
+  return session.finish(timeout);
+}
+
+// Waits until the clock has left the second `file` was last changed in:
+// Ardour trusts a scan only when it is newer than the module in whole
+// seconds.
+void waitPastSecondOf(const fs::path& file) {
+  struct stat info;
+  ASSERT_EQ(stat(file.c_str(), &info), 0) << file;
+  for (int i = 0; i < 50 && std::time(nullptr) <= info.st_mtime; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GT(std::time(nullptr), info.st_mtime) << file << " is in the future";
+}
+
+// The files the scanner wrote about the bundles it scanned.
+std::vector<fs::path> scanCache(const fs::path& home) {
+  std::vector<fs::path> files;
+  std::error_code ignored;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(home / ".cache/ardour7/vst", ignored)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  return files;
+}
+
+class ArdourTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    umask(022);
+    // A missing host fails: this is the test that shows Quorvel works in one.
+    ASSERT_TRUE(fs::exists(kScanner) && fs::exists(kLuaSession))
+        << "Ardour is not installed (apt-get install --no-install-recommends "
+           "ardour)";
+  }
+
+  // Installs Quorvel with the utility, as a person at a terminal would.
+  void install() {
+    RunResult result = agreeAndInstall(setupOptions(home.path()));
+    ASSERT_TRUE(result.exitedWith(0)) << result.status << result.output;
+    ASSERT_TRUE(fs::exists(bundle() / kModule));
+  }
+
+  // Runs the scanner on the installed bundle.
+  RunResult scan() {
+    waitPastSecondOf(bundle() / kModule);
+    std::vector<std::string> env = hostEnvironment(home.path());
+    env.push_back("LD_LIBRARY_PATH=/usr/lib/ardour7");
+    return runHost({kScanner, "-v", "-f", bundle()}, env,
+                   std::chrono::seconds(30));
+  }
+
+  fs::path bundle() const { return home.path() / kBundle; }
+
+  ScratchDir home;
+  TmpCopies copies;
+};
+
+TEST_F(ArdourTest, ScannerListsQuorvelWithItsVendorVersionAndBuses) {
+  ASSERT_NO_FATAL_FAILURE(install());
+
+  RunResult result = scan();
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_NE(result.output.find("Found Plugin: Quorvel"), std::string::npos)
+      << result.output;
+  const std::vector<fs::path> cache = scanCache(home.path());
+  ASSERT_EQ(cache.size(), 1u) << result.output;
+  const std::string scanned = readFile(cache[0]);
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"name", "name=\"Quorvel\""},
+      {"vendor", "vendor=\"Quorvel Audio\""},
+      {"version", "version=\"1.1.7\""},
+      {"inputs", "n_inputs=\"2\""},
+      {"outputs", "n_outputs=\"2\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(scanned.find(c.text), std::string::npos) << scanned;
+  }
+}
+
+// What a case's windowed peaks must show, relative to the dry level.
+enum class Expect {
+  kDry,      // every window as loud as the dry signal
+  kTremolo,  // windows from near silence up to the dry level
+};
+
+TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
+  ASSERT_NO_FATAL_FAILURE(install());
+  RunResult scanned = scan();
+  ASSERT_NE(scanned.output.find("Found Plugin: Quorvel"), std::string::npos)
+      << scanned.output;
+
+  struct Case {
+    const char* name;
+    const char* settings;  // parameter=value, in the units Ardour shows
+    Expect expect;
+  };
+  const Case cases[] = {
+      {"depth-0", "Rate=1,Depth=0,Bypass=0", Expect::kDry},
+      {"depth-100", "Depth=1", Expect::kTremolo},
+      {"bypass", "Bypass=1", Expect::kDry},
+      {"bypass-off", "Bypass=0", Expect::kTremolo},
+  };
+  std::vector<std::string> argv = {kLuaSession, kSessionScript,
+                                   home.path() / "session", "Quorvel", "VST3"};
+  for (const Case& c : cases) {
+    argv.push_back(std::string(c.name) + ":" + c.settings);
+  }
+
+  RunResult result = runHost(argv, hostEnvironment(home.path()),
+                             std::chrono::seconds(90));
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  ASSERT_NE(result.output.find("done\r\n"), std::string::npos)
+      << result.output;
+  std::istringstream lines(result.output);
+  double dry = 0;
+  std::map<std::string, std::pair<double, double>> levels;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string kind, name;
+    words >> kind;
+    if (kind == "dry") {
+      words >> dry;
+    } else if (kind == "level") {
+      words >> name;
+      words >> levels[name].first >> levels[name].second;
+    }
+  }
+  // The dummy backend's sine is well above silence and below full scale.
+  EXPECT_LT(dry, -1.0) << result.output;
+  EXPECT_GT(dry, -40.0) << result.output;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(levels.count(c.name), 1u) << result.output;
+    const auto [lowest, highest] = levels[c.name];
+    EXPECT_NEAR(highest, dry, 0.5) << result.output;
+    if (c.expect == Expect::kDry) {
+      EXPECT_NEAR(lowest, dry, 0.5) << result.output;
+    } else {
+      EXPECT_LT(lowest, dry - 24.0) << result.output;
+    }
+  }
+}
+
+}  // namespace
