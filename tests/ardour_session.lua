@@ -8,9 +8,9 @@
 -- Ardour gives them), the plug-in settles, and then the track's output is
 -- read in short windows. It prints
 --
---   dry LEVEL                  the level before the plug-in is added
---   param NAME LOWER UPPER     the range of each of the plug-in's parameters
---   level CASE LOWEST HIGHEST  the quietest and loudest windows of each case
+--   dry CHANNEL LEVEL                  the level before the plug-in is added
+--   param NAME LOWER UPPER             the range of each of its parameters
+--   level CASE CHANNEL LOWEST HIGHEST  the quietest and loudest windows
 --   done
 --
 -- with levels in dB relative to full scale, and "error: ..." when something
@@ -54,26 +54,33 @@ track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
                                      PBD.GroupControlDisposition.NoGroup)
 local meter = track:peak_meter()
 
--- The loudest sample on the first channel within one window.
-local function windowPeak()
+-- The loudest sample on each channel within one window.
+local function windowPeaks()
   meter:reset_max()
   ARDOUR.LuaAPI.usleep(kWindow)
-  return meter:meter_level(0, ARDOUR.MeterType.MeterMaxPeak)
+  return {meter:meter_level(0, ARDOUR.MeterType.MeterMaxPeak),
+          meter:meter_level(1, ARDOUR.MeterType.MeterMaxPeak)}
 end
 
--- The quietest and loudest of `kWindows` windows.
-local function measure()
-  local lowest, highest = math.huge, -math.huge
+-- Prints the quietest and loudest of `kWindows` windows on each channel.
+local function measure(name)
+  local lowest, highest = {math.huge, math.huge}, {-math.huge, -math.huge}
   for _ = 1, kWindows do
-    local level = windowPeak()
-    lowest = math.min(lowest, level)
-    highest = math.max(highest, level)
+    local levels = windowPeaks()
+    for c = 1, 2 do
+      lowest[c] = math.min(lowest[c], levels[c])
+      highest[c] = math.max(highest[c], levels[c])
+    end
   end
-  return lowest, highest
+  for c = 1, 2 do
+    print(string.format("level %s %d %.2f %.2f", name, c, lowest[c],
+                        highest[c]))
+  end
 end
 
 ARDOUR.LuaAPI.usleep(kSettle)
-print(string.format("dry %.2f", windowPeak()))
+local dry = windowPeaks()
+for c = 1, 2 do print(string.format("dry %d %.2f", c, dry[c])) end
 
 local plugin = ARDOUR.LuaAPI.new_plugin(session, pluginName,
                                         ARDOUR.PluginType[pluginType], "")
@@ -107,7 +114,7 @@ for c = 4, #arg do
     control:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
   end
   ARDOUR.LuaAPI.usleep(kSettle)
-  print(string.format("level %s %.2f %.2f", name, measure()))
+  measure(name)
 end
 
 close_session()

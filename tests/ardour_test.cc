@@ -115,11 +115,15 @@ TEST_F(ArdourTest, ScannerListsQuorvelWithItsVendorVersionAndBuses) {
     std::string text;
   };
   const Case cases[] = {
+      {"module", "module=\"" + (bundle() / kModule).string() + "\""},
       {"name", "name=\"Quorvel\""},
       {"vendor", "vendor=\"Quorvel Audio\""},
+      {"category", "category=\"Fx|Modulation\""},
       {"version", "version=\"1.1.7\""},
       {"inputs", "n_inputs=\"2\""},
       {"outputs", "n_outputs=\"2\""},
+      {"side inputs", "n_aux_inputs=\"0\""},
+      {"side outputs", "n_aux_outputs=\"0\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,20 +137,53 @@ enum class Expect {
   kTremolo,  // windows from near silence up to the dry level
 };
 
+// What a session run printed: the dry level, the plug-in's parameter ranges
+// and the quietest and loudest windows of each case, by channel.
+struct SessionReadings {
+  std::map<int, double> dry;
+  std::map<std::string, std::pair<double, double>> ranges;
+  std::map<std::pair<std::string, int>, std::pair<double, double>> levels;
+};
+
+SessionReadings parseReadings(const std::string& output) {
+  SessionReadings readings;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string kind, name;
+    int channel = 0;
+    words >> kind;
+    if (kind == "dry") {
+      words >> channel;
+      words >> readings.dry[channel];
+    } else if (kind == "param") {
+      words >> name;
+      words >> readings.ranges[name].first >> readings.ranges[name].second;
+    } else if (kind == "level") {
+      words >> name >> channel;
+      auto& level = readings.levels[{name, channel}];
+      words >> level.first >> level.second;
+    }
+  }
+  return readings;
+}
+
 TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
   ASSERT_NO_FATAL_FAILURE(install());
   RunResult scanned = scan();
   ASSERT_NE(scanned.output.find("Found Plugin: Quorvel"), std::string::npos)
       << scanned.output;
 
+  // Settings stay until a later case changes them. At 0.5 Hz a window of a
+  // tenth of a second near the trough of the tremolo is about 30 dB down.
   struct Case {
     const char* name;
     const char* settings;  // parameter=value, in the units Ardour shows
     Expect expect;
   };
   const Case cases[] = {
-      {"depth-0", "Rate=1,Depth=0,Bypass=0", Expect::kDry},
-      {"depth-100", "Depth=1", Expect::kTremolo},
+      {"depth-0", "Rate=0.5,Depth=0,Bypass=0", Expect::kDry},
+      {"depth-100", "Depth=100", Expect::kTremolo},
       {"bypass", "Bypass=1", Expect::kDry},
       {"bypass-off", "Bypass=0", Expect::kTremolo},
   };
@@ -162,32 +199,41 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   ASSERT_NE(result.output.find("done\r\n"), std::string::npos)
       << result.output;
-  std::istringstream lines(result.output);
-  double dry = 0;
-  std::map<std::string, std::pair<double, double>> levels;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string kind, name;
-    words >> kind;
-    if (kind == "dry") {
-      words >> dry;
-    } else if (kind == "level") {
-      words >> name;
-      words >> levels[name].first >> levels[name].second;
-    }
+  SessionReadings readings = parseReadings(result.output);
+
+  struct Range {
+    const char* name;
+    double lower;
+    double upper;
+  };
+  const Range ranges[] = {
+      {"Rate", 0.1, 20.0}, {"Depth", 0.0, 100.0}, {"Bypass", 0.0, 1.0}};
+  EXPECT_EQ(readings.ranges.size(), std::size(ranges)) << result.output;
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(readings.ranges.count(r.name), 1u) << result.output;
+    EXPECT_NEAR(readings.ranges[r.name].first, r.lower, 1e-6);
+    EXPECT_NEAR(readings.ranges[r.name].second, r.upper, 1e-6);
   }
-  // The dummy backend's sine is well above silence and below full scale.
-  EXPECT_LT(dry, -1.0) << result.output;
-  EXPECT_GT(dry, -40.0) << result.output;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(levels.count(c.name), 1u) << result.output;
-    const auto [lowest, highest] = levels[c.name];
-    EXPECT_NEAR(highest, dry, 0.5) << result.output;
-    if (c.expect == Expect::kDry) {
-      EXPECT_NEAR(lowest, dry, 0.5) << result.output;
-    } else {
-      EXPECT_LT(lowest, dry - 24.0) << result.output;
+
+  for (int channel : {1, 2}) {
+    SCOPED_TRACE("channel " + std::to_string(channel));
+    ASSERT_EQ(readings.dry.count(channel), 1u) << result.output;
+    const double dry = readings.dry[channel];
+    // The dummy backend's sine is well above silence and below full scale.
+    EXPECT_LT(dry, -1.0) << result.output;
+    EXPECT_GT(dry, -40.0) << result.output;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_EQ(readings.levels.count({c.name, channel}), 1u)
+          << result.output;
+      const auto [lowest, highest] = readings.levels[{c.name, channel}];
+      EXPECT_NEAR(highest, dry, 0.5) << result.output;
+      if (c.expect == Expect::kDry) {
+        EXPECT_NEAR(lowest, dry, 0.5) << result.output;
+      } else {
+        EXPECT_LT(lowest, dry - 24.0) << result.output;
+      }
     }
   }
 }
