@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
 """Builds payload/Quorvel_1_1.vst3.tar, the sample Quorvel 1.1.7 VST3 bundle.
 
-Every byte comes from this script: the editor's images are drawn here and
-stored as PNG, the module info and editor description are written here, and
-the shared object is a small hand-assembled x86-64 ELF placeholder padded
-with a lookup table. Times, owners and the order of members are fixed, so the
-archive comes out the same byte for byte on every machine.
+Every byte comes from this script or from payload/plugin/: the editor's
+images are drawn here and stored as PNG, the module info and editor
+description are written here, and the shared object is the tremolo in
+payload/plugin/, compiled here with the system's gcc and fixed flags, and
+padded to land the archive on its fixed size. What moduleinfo.json says about
+the plug-in is also written into the header plugin_info.h that the plug-in is
+compiled with. Times, owners and the order of members are fixed, so with the
+same compiler the archive comes out the same byte for byte.
 
 Usage: make_archive.py [OUTPUT]   (default: the archive beside this script)
+       make_archive.py --header PLUGIN_INFO_H   (only writes that header)
 """
 
 import calendar
 import math
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 MTIME = calendar.timegm((2026, 7, 9, 12, 0, 0))
@@ -27,8 +33,16 @@ ARCHIVE_SIZE = 369 * RECORD
 VERSION = "1.1.7"
 VENDOR = "Quorvel Audio"
 URL = "https://www.quorvel.example"
-PROCESSOR_CID = "5A3C91E04B7D4F28A1C6E93D27B0F451"
-CONTROLLER_CID = "C81F04D9E2A54B6F9D37A0E5B6C2F718"
+EMAIL = "mailto:support@quorvel.example"
+SDK_VERSION = "VST 3.7.9"
+FACTORY_FLAGS = 16  # Unicode
+PROCESSOR = {"CID": "5A3C91E04B7D4F28A1C6E93D27B0F451",
+             "Category": "Audio Module Class", "Name": "Quorvel",
+             "Sub Categories": ["Fx", "Modulation"], "Class Flags": 1}
+CONTROLLER = {"CID": "C81F04D9E2A54B6F9D37A0E5B6C2F718",
+              "Category": "Component Controller Class",
+              "Name": "QuorvelController", "Sub Categories": [],
+              "Class Flags": 0}
 
 
 # ---------------------------------------------------------------- PNG images
@@ -268,45 +282,38 @@ def module_info():
     def quoted(items):
         return "[" + ", ".join(f'"{i}"' for i in items) + "]"
 
+    def described(c):
+        return f"""    {{
+      "CID": "{c["CID"]}",
+      "Category": "{c["Category"]}",
+      "Name": "{c["Name"]}",
+      "Vendor": "{VENDOR}",
+      "Version": "{VERSION}",
+      "SDKVersion": "{SDK_VERSION}",
+      "Sub Categories": {quoted(c["Sub Categories"])},
+      "Class Flags": {c["Class Flags"]},
+      "Cardinality": 2147483647,
+      "Snapshots": []
+    }}"""
+
+    unicode = "true" if FACTORY_FLAGS & 16 else "false"
     return f"""{{
   "Name": "Quorvel",
   "Version": "{VERSION}",
   "Factory Info": {{
     "Vendor": "{VENDOR}",
     "URL": "{URL}",
-    "E-Mail": "mailto:support@quorvel.example",
+    "E-Mail": "{EMAIL}",
     "Flags": {{
-      "Unicode": true,
+      "Unicode": {unicode},
       "Classes Discardable": false,
       "Component Non Discardable": false
     }}
   }},
   "Compatibility": [],
   "Classes": [
-    {{
-      "CID": "{PROCESSOR_CID}",
-      "Category": "Audio Module Class",
-      "Name": "Quorvel",
-      "Vendor": "{VENDOR}",
-      "Version": "{VERSION}",
-      "SDKVersion": "VST 3.7.9",
-      "Sub Categories": {quoted(["Fx", "Modulation"])},
-      "Class Flags": 1,
-      "Cardinality": 2147483647,
-      "Snapshots": []
-    }},
-    {{
-      "CID": "{CONTROLLER_CID}",
-      "Category": "Component Controller Class",
-      "Name": "QuorvelController",
-      "Vendor": "{VENDOR}",
-      "Version": "{VERSION}",
-      "SDKVersion": "VST 3.7.9",
-      "Sub Categories": [],
-      "Class Flags": 0,
-      "Cardinality": 2147483647,
-      "Snapshots": []
-    }}
+{described(PROCESSOR)},
+{described(CONTROLLER)}
   ]
 }}
 """.encode()
@@ -357,129 +364,87 @@ def editor_description():
 """.encode()
 
 
-# ------------------------------------------------------ the ELF shared object
+# ------------------------------------------------------ the plug-in itself
+
+
+def plugin_info_header():
+    """The plug-in's own copy of what moduleinfo.json says about it."""
+    def cid_bytes(cid):
+        return ", ".join(f"0x{cid[i:i + 2]}" for i in range(0, 32, 2))
+
+    lines = [
+        "// Written by payload/make_archive.py from the data it also writes",
+        "// into moduleinfo.json; do not edit.",
+        "#ifndef QUORVEL_PLUGIN_PLUGIN_INFO_H_",
+        "#define QUORVEL_PLUGIN_PLUGIN_INFO_H_",
+        "",
+        "#include <cstdint>",
+        "",
+        "namespace quorvel::info {",
+        "",
+        f'constexpr char kVendor[] = "{VENDOR}";',
+        f'constexpr char kUrl[] = "{URL}";',
+        f'constexpr char kEmail[] = "{EMAIL}";',
+        f'constexpr char kVersion[] = "{VERSION}";',
+        f'constexpr char kSdkVersion[] = "{SDK_VERSION}";',
+        f"constexpr std::int32_t kFactoryFlags = {FACTORY_FLAGS};",
+    ]
+    for prefix, c in (("Processor", PROCESSOR), ("Controller", CONTROLLER)):
+        lines += [
+            "",
+            f"constexpr unsigned char k{prefix}Cid[16] = {{{cid_bytes(c['CID'])}}};",
+            f'constexpr char k{prefix}Category[] = "{c["Category"]}";',
+            f'constexpr char k{prefix}Name[] = "{c["Name"]}";',
+            f'constexpr char k{prefix}SubCategories[] = '
+            f'"{"|".join(c["Sub Categories"])}";',
+            f"constexpr std::uint32_t k{prefix}Flags = {c['Class Flags']};",
+        ]
+    lines += ["", "}  // namespace quorvel::info", "",
+              "#endif  // QUORVEL_PLUGIN_PLUGIN_INFO_H_", ""]
+    return "\n".join(lines).encode()
+
+
+PLUGIN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plugin")
+# Fixed flags; no debug information and no paths of this machine end up in
+# the module. The gcc driver links no C++ library: the plug-in needs none.
+COMPILE = ["gcc", "-std=c++20", "-O2", "-fPIC", "-shared",
+           "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti",
+           "-Wall", "-Wextra", "-Werror", "-Wl,-z,defs", "-Wl,-z,relro",
+           "-Wl,-z,now", "-Wl,-soname,Quorvel_1_1.so", "-s"]
+PADDING = ".quorvel.padding"
 
 
 def shared_object(size):
-    """An x86-64 ELF shared object of exactly `size` bytes.
+    """The plug-in module, compiled from payload/plugin/, of exactly `size`
+    bytes: a section of zeros brings it up to that size."""
+    with tempfile.TemporaryDirectory() as scratch:
+        with open(os.path.join(scratch, "plugin_info.h"), "wb") as f:
+            f.write(plugin_info_header())
+        sources = sorted(os.path.join(PLUGIN_DIR, n)
+                         for n in os.listdir(PLUGIN_DIR) if n.endswith(".cc"))
+        module = os.path.join(scratch, "Quorvel_1_1.so")
+        subprocess.run(COMPILE + [f"-ffile-prefix-map={PLUGIN_DIR}=plugin",
+                                  f"-ffile-prefix-map={scratch}=generated",
+                                  "-I", scratch, "-o", module] + sources +
+                       ["-lm"], check=True, cwd=scratch)
 
-    It exports the three entry points a VST3 host looks up on Linux:
-    ModuleEntry and ModuleExit return true, GetPluginFactory returns a null
-    pointer (this is a placeholder, not the plug-in). The rest of the file is
-    a read-only sine table.
-    """
-    names = ["GetPluginFactory", "ModuleEntry", "ModuleExit"]
-    code = {
-        "GetPluginFactory": b"\x31\xc0\xc3",  # xor eax, eax; ret
-        "ModuleEntry": b"\xb8\x01\x00\x00\x00\xc3",  # mov eax, 1; ret
-        "ModuleExit": b"\xb8\x01\x00\x00\x00\xc3",
-    }
-    soname = b"Quorvel_1_1.so"
+        def padded(length):
+            pad = os.path.join(scratch, "padding")
+            with open(pad, "wb") as f:
+                f.write(bytes(length))
+            out = module + ".padded"
+            subprocess.run(["objcopy", "--add-section", f"{PADDING}={pad}",
+                            "--set-section-flags", f"{PADDING}=readonly",
+                            module, out], check=True)
+            with open(out, "rb") as f:
+                return f.read()
 
-    dynstr = bytearray(b"\0")
-    offsets = {}
-    for n in [soname.decode()] + names:
-        offsets[n] = len(dynstr)
-        dynstr += n.encode() + b"\0"
-    shstr = bytearray(b"\0")
-    shnames = {}
-    for n in [".hash", ".dynsym", ".dynstr", ".text", ".rodata", ".dynamic",
-              ".shstrtab"]:
-        shnames[n] = len(shstr)
-        shstr += n.encode() + b"\0"
-
-    def align(n, a):
-        return (n + a - 1) // a * a
-
-    ehdr_size, phdr_size, phnum = 64, 56, 4
-    hash_off = align(ehdr_size + phdr_size * phnum, 8)
-    nsyms = 1 + len(names)
-    hash_data = struct.pack("<II", 1, nsyms) + struct.pack("<I", 1)
-    hash_data += b"".join(struct.pack("<I", i + 1 if 0 < i < nsyms - 1 else 0)
-                          for i in range(nsyms))
-    dynsym_off = align(hash_off + len(hash_data), 8)
-    dynstr_off = dynsym_off + 24 * nsyms
-    text_off = align(dynstr_off + len(dynstr), 16)
-    text = bytearray()
-    addresses = {}
-    for n in names:
-        addresses[n] = text_off + len(text)
-        text += code[n]
-        text += b"\xcc" * (align(len(text), 16) - len(text))
-    rodata_off = align(text_off + len(text), 16)
-    dynamic_entries = [(14, offsets[soname.decode()]),  # DT_SONAME
-                       (4, hash_off), (5, dynstr_off), (6, dynsym_off),
-                       (10, len(dynstr)), (11, 24), (0, 0)]
-    dynamic = b"".join(struct.pack("<qQ", t, v) for t, v in dynamic_entries)
-    tail = len(dynamic) + 8 + len(shstr) + 64 * 8 + 16
-    rodata_size = size - rodata_off - tail
-    if rodata_size < 0:
-        raise SystemExit("the shared object cannot be that small")
-    rodata = bytearray()
-    for i in range(rodata_size // 4):
-        rodata += struct.pack("<f", math.sin(2 * math.pi * i / 4096))
-    rodata += b"\0" * (rodata_size - len(rodata))
-    dynamic_off = align(rodata_off + rodata_size, 8)
-    shstr_off = dynamic_off + len(dynamic)
-    shdr_off = align(shstr_off + len(shstr), 8)
-    end = shdr_off + 64 * 8
-    if end > size:
-        raise SystemExit("layout overflow")
-
-    symbols = struct.pack("<IBBHQQ", 0, 0, 0, 0, 0, 0)
-    for n in names:
-        symbols += struct.pack("<IBBHQQ", offsets[n], 0x12, 0, 4,
-                               addresses[n], len(code[n]))
-
-    image = bytearray(size)
-    image[0:64] = struct.pack(
-        "<4sBBBBB7sHHIQQQIHHHHHH", b"\x7fELF", 2, 1, 1, 0, 0, b"\0" * 7,
-        3, 62, 1, 0, ehdr_size, shdr_off, 0, ehdr_size, phdr_size, phnum,
-        64, 8, 7)
-    # The dynamic section is written by the loader, so it gets a writable
-    # segment of its own, one page further on in memory.
-    dynamic_addr = dynamic_off + 0x1000
-    phdrs = [
-        (1, 5, 0, 0, 0, rodata_off + rodata_size, rodata_off + rodata_size,
-         0x1000),  # PT_LOAD r-x
-        (1, 6, dynamic_off, dynamic_addr, dynamic_addr, len(dynamic),
-         len(dynamic), 0x1000),  # PT_LOAD rw-
-        (2, 6, dynamic_off, dynamic_addr, dynamic_addr, len(dynamic),
-         len(dynamic), 8),  # PT_DYNAMIC
-        (0x6474E551, 6, 0, 0, 0, 0, 0, 16),  # PT_GNU_STACK rw-
-    ]
-    for i, p in enumerate(phdrs):
-        image[ehdr_size + i * phdr_size:ehdr_size + (i + 1) * phdr_size] = (
-            struct.pack("<IIQQQQQQ", *p))
-
-    def place(offset, data):
-        image[offset:offset + len(data)] = data
-
-    place(hash_off, hash_data)
-    place(dynsym_off, symbols)
-    place(dynstr_off, dynstr)
-    place(text_off, text)
-    place(rodata_off, rodata)
-    place(dynamic_off, dynamic)
-    place(shstr_off, shstr)
-    # name, type, flags, addr, offset, size, link, info, align, entsize
-    sections = [
-        (0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-        (shnames[".hash"], 5, 2, hash_off, hash_off, len(hash_data), 2, 0, 8, 4),
-        (shnames[".dynsym"], 11, 2, dynsym_off, dynsym_off, len(symbols), 3, 1,
-         8, 24),
-        (shnames[".dynstr"], 3, 2, dynstr_off, dynstr_off, len(dynstr), 0, 0,
-         1, 0),
-        (shnames[".text"], 1, 6, text_off, text_off, len(text), 0, 0, 16, 0),
-        (shnames[".rodata"], 1, 2, rodata_off, rodata_off, rodata_size, 0, 0,
-         16, 0),
-        (shnames[".dynamic"], 6, 3, dynamic_addr, dynamic_off, len(dynamic), 3,
-         0, 8, 16),
-        (shnames[".shstrtab"], 3, 0, 0, shstr_off, len(shstr), 0, 0, 1, 0),
-    ]
-    for i, s in enumerate(sections):
-        place(shdr_off + i * 64, struct.pack("<IIQQQQIIQQ", *s))
-    return bytes(image)
+        # Adding n bytes of padding grows the file by n plus a fixed amount.
+        fixed = len(padded(0))
+        data = padded(size - fixed)
+        if len(data) != size:
+            raise SystemExit(f"module came out at {len(data)}, not {size} bytes")
+        return data
 
 
 # ------------------------------------------------------------------ tar
@@ -541,6 +506,10 @@ def archive():
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--header":
+        with open(sys.argv[2], "wb") as f:
+            f.write(plugin_info_header())
+        return
     here = os.path.dirname(os.path.abspath(__file__))
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         here, "Quorvel_1_1.vst3.tar")

@@ -1,0 +1,121 @@
+#include "controller.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace quorvel {
+
+Controller* Controller::create() {
+  void* memory = std::malloc(sizeof(Controller));
+  return memory == nullptr ? nullptr : new (memory) Controller();
+}
+
+Controller::Controller() { apply(Settings()); }
+
+vst3::tresult Controller::queryInterface(const vst3::TUID iid, void** obj) {
+  if (obj == nullptr) return vst3::kInvalidArgument;
+  if (vst3::sameUid(iid, vst3::kFUnknownIid) ||
+      vst3::sameUid(iid, vst3::kIPluginBaseIid) ||
+      vst3::sameUid(iid, vst3::kIEditControllerIid)) {
+    *obj = static_cast<vst3::IEditController*>(this);
+    addRef();
+    return vst3::kResultOk;
+  }
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+std::uint32_t Controller::addRef() { return ++references_; }
+
+std::uint32_t Controller::release() {
+  const std::uint32_t left = --references_;
+  if (left == 0) {
+    this->~Controller();
+    std::free(this);
+  }
+  return left;
+}
+
+vst3::tresult Controller::initialize(vst3::FUnknown*) {
+  return vst3::kResultOk;
+}
+
+vst3::tresult Controller::terminate() { return vst3::kResultOk; }
+
+void Controller::apply(const Settings& settings) {
+  plain_[kRateId] = settings.rate;
+  plain_[kDepthId] = settings.depth;
+  plain_[kBypassId] = settings.bypass;
+}
+
+Settings Controller::settings() const {
+  return Settings{plain_[kRateId], plain_[kDepthId], plain_[kBypassId]};
+}
+
+vst3::tresult Controller::setComponentState(vst3::IBStream* state) {
+  return setState(state);
+}
+
+vst3::tresult Controller::setState(vst3::IBStream* state) {
+  Settings settings;
+  if (!readState(state, settings)) return vst3::kResultFalse;
+  apply(settings);
+  return vst3::kResultOk;
+}
+
+vst3::tresult Controller::getState(vst3::IBStream* state) {
+  return writeState(state, settings()) ? vst3::kResultOk : vst3::kResultFalse;
+}
+
+std::int32_t Controller::getParameterCount() { return kParamCount; }
+
+vst3::tresult Controller::getParameterInfo(std::int32_t paramIndex,
+                                           vst3::ParameterInfo& info) {
+  return paramIndex >= 0 && describe(paramIndex, info) ? vst3::kResultOk
+                                                       : vst3::kInvalidArgument;
+}
+
+vst3::tresult Controller::getParamStringByValue(vst3::ParamID id,
+                                                vst3::ParamValue normalized,
+                                                vst3::String128 string) {
+  return string != nullptr && format(id, normalized, string)
+             ? vst3::kResultOk
+             : vst3::kInvalidArgument;
+}
+
+vst3::tresult Controller::getParamValueByString(vst3::ParamID id,
+                                                vst3::char16* string,
+                                                vst3::ParamValue& normalized) {
+  return parse(id, string, normalized) ? vst3::kResultOk : vst3::kResultFalse;
+}
+
+vst3::ParamValue Controller::normalizedParamToPlain(
+    vst3::ParamID id, vst3::ParamValue normalized) {
+  return toPlain(id, normalized);
+}
+
+vst3::ParamValue Controller::plainParamToNormalized(vst3::ParamID id,
+                                                    vst3::ParamValue plain) {
+  return toNormalized(id, plain);
+}
+
+vst3::ParamValue Controller::getParamNormalized(vst3::ParamID id) {
+  return id < kParamCount ? toNormalized(id, plain_[id]) : 0.0;
+}
+
+vst3::tresult Controller::setParamNormalized(vst3::ParamID id,
+                                             vst3::ParamValue value) {
+  if (id >= kParamCount || !(value >= 0.0 && value <= 1.0)) {
+    return vst3::kInvalidArgument;
+  }
+  plain_[id] = toPlain(id, value);
+  return vst3::kResultOk;
+}
+
+vst3::tresult Controller::setComponentHandler(vst3::FUnknown*) {
+  return vst3::kResultOk;
+}
+
+vst3::FUnknown* Controller::createView(vst3::FIDString) { return nullptr; }
+
+}  // namespace quorvel

@@ -1,0 +1,65 @@
+#ifndef QUORVEL_PLUGIN_CONTROLLER_H_
+#define QUORVEL_PLUGIN_CONTROLLER_H_
+
+#include <atomic>
+
+#include "parameters.h"
+#include "vst3_interfaces.h"
+
+namespace quorvel {
+
+// The edit side of Quorvel: its parameters, their texts and their state.
+// It has no editor of its own, so hosts show their generic controls.
+class Controller : public vst3::IEditController {
+ public:
+  // Made with one reference, which the caller owns.
+  static Controller* create();
+
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
+
+  // FUnknown
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override;
+  std::uint32_t release() override;
+
+  // IPluginBase
+  vst3::tresult initialize(vst3::FUnknown* context) override;
+  vst3::tresult terminate() override;
+
+  // IEditController
+  vst3::tresult setComponentState(vst3::IBStream* state) override;
+  vst3::tresult setState(vst3::IBStream* state) override;
+  vst3::tresult getState(vst3::IBStream* state) override;
+  std::int32_t getParameterCount() override;
+  vst3::tresult getParameterInfo(std::int32_t paramIndex,
+                                 vst3::ParameterInfo& info) override;
+  vst3::tresult getParamStringByValue(vst3::ParamID id,
+                                      vst3::ParamValue normalized,
+                                      vst3::String128 string) override;
+  vst3::tresult getParamValueByString(vst3::ParamID id, vst3::char16* string,
+                                      vst3::ParamValue& normalized) override;
+  vst3::ParamValue normalizedParamToPlain(vst3::ParamID id,
+                                          vst3::ParamValue normalized) override;
+  vst3::ParamValue plainParamToNormalized(vst3::ParamID id,
+                                          vst3::ParamValue plain) override;
+  vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
+  vst3::tresult setParamNormalized(vst3::ParamID id,
+                                   vst3::ParamValue value) override;
+  vst3::tresult setComponentHandler(vst3::FUnknown* handler) override;
+  vst3::FUnknown* createView(vst3::FIDString name) override;
+
+ private:
+  Controller();
+  ~Controller() = default;
+
+  void apply(const Settings& settings);
+  Settings settings() const;
+
+  std::atomic<std::uint32_t> references_{1};
+  double plain_[kParamCount];  // indexed by ParamId
+};
+
+}  // namespace quorvel
+
+#endif  // QUORVEL_PLUGIN_CONTROLLER_H_
