@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -110,12 +111,22 @@ TEST_F(ArdourTest, ScannerListsQuorvelWithItsVendorVersionAndBuses) {
   const std::vector<fs::path> cache = scanCache(home.path());
   ASSERT_EQ(cache.size(), 1u) << result.output;
   const std::string scanned = readFile(cache[0]);
+  // The scanner never reads moduleinfo.json; what it found must agree.
+  std::smatch processor;
+  const std::string info =
+      readFile(bundle() / "Contents/Resources/moduleinfo.json");
+  ASSERT_TRUE(
+      std::regex_search(info, processor,
+                        std::regex("\"CID\": \"([0-9A-F]{32})\",\\s*"
+                                   "\"Category\": \"Audio Module Class\"")))
+      << info;
   struct Case {
     const char* what;
     std::string text;
   };
   const Case cases[] = {
       {"module", "module=\"" + (bundle() / kModule).string() + "\""},
+      {"class id", "uid=\"" + processor[1].str() + "\""},
       {"name", "name=\"Quorvel\""},
       {"vendor", "vendor=\"Quorvel Audio\""},
       {"category", "category=\"Fx|Modulation\""},
@@ -193,12 +204,11 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
     argv.push_back(std::string(c.name) + ":" + c.settings);
   }
 
-  RunResult result = runHost(argv, hostEnvironment(home.path()),
-                             std::chrono::seconds(90));
+  RunResult result =
+      runHost(argv, hostEnvironment(home.path()), std::chrono::seconds(90));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  ASSERT_NE(result.output.find("done\r\n"), std::string::npos)
-      << result.output;
+  ASSERT_NE(result.output.find("done\r\n"), std::string::npos) << result.output;
   SessionReadings readings = parseReadings(result.output);
 
   struct Range {
@@ -225,8 +235,7 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
     EXPECT_GT(dry, -40.0) << result.output;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      ASSERT_EQ(readings.levels.count({c.name, channel}), 1u)
-          << result.output;
+      ASSERT_EQ(readings.levels.count({c.name, channel}), 1u) << result.output;
       const auto [lowest, highest] = readings.levels[{c.name, channel}];
       EXPECT_NEAR(highest, dry, 0.5) << result.output;
       if (c.expect == Expect::kDry) {
