@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -156,6 +158,16 @@ struct SessionReadings {
   std::map<std::pair<std::string, int>, std::pair<double, double>> levels;
 };
 
+// The next word of `words` as a number: "-inf" for silence, NaN when it is
+// not a number at all.
+double number(std::istream& words) {
+  std::string word;
+  words >> word;
+  char* end = nullptr;
+  const double value = std::strtod(word.c_str(), &end);
+  return word.empty() || *end != '\0' ? std::nan("") : value;
+}
+
 SessionReadings parseReadings(const std::string& output) {
   SessionReadings readings;
   std::istringstream lines(output);
@@ -166,14 +178,16 @@ SessionReadings parseReadings(const std::string& output) {
     words >> kind;
     if (kind == "dry") {
       words >> channel;
-      words >> readings.dry[channel];
+      readings.dry[channel] = number(words);
     } else if (kind == "param") {
       words >> name;
-      words >> readings.ranges[name].first >> readings.ranges[name].second;
+      readings.ranges[name].first = number(words);
+      readings.ranges[name].second = number(words);
     } else if (kind == "level") {
       words >> name >> channel;
       auto& level = readings.levels[{name, channel}];
-      words >> level.first >> level.second;
+      level.first = number(words);
+      level.second = number(words);
     }
   }
   return readings;
