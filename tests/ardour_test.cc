@@ -199,8 +199,9 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
   ASSERT_NE(scanned.output.find("Found Plugin: Quorvel"), std::string::npos)
       << scanned.output;
 
-  // Settings stay until a later case changes them. At 0.5 Hz a window of a
-  // tenth of a second near the trough of the tremolo is about 30 dB down.
+  // Settings stay until a later case changes them. At 0.5 Hz the tenth of a
+  // second window that holds the trough of the tremolo is at least about
+  // 30 dB below the dry level wherever the trough falls in it.
   struct Case {
     const char* name;
     const char* settings;  // parameter=value, in the units Ardour shows
