@@ -85,9 +85,9 @@ class Processor : public vst3::IComponent, public vst3::IAudioProcessor {
 
   std::atomic<std::uint32_t> references_{1};
   // Targets, written by the host's parameter changes and by setState.
-  std::atomic<double> rate_{4.0};
-  std::atomic<double> depth_{50.0};
-  std::atomic<double> bypass_{0.0};
+  std::atomic<double> rate_{Settings().rate};
+  std::atomic<double> depth_{Settings().depth};
+  std::atomic<double> bypass_{Settings().bypass};
   // What the audio follows, one step per sample.
   Ramp rateRamp_;
   Ramp depthRamp_;

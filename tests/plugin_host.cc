@@ -1,0 +1,310 @@
+#include "plugin_host.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A recursive-descent reader over one JSON text.
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& source) : s_(source) {}
+
+  bool value(Json& out) {
+    space();
+    if (at_ >= s_.size()) return false;
+    const char c = s_[at_];
+    if (c == '{') return object(out);
+    if (c == '[') return array(out);
+    if (c == '"') {
+      out.kind = Json::kString;
+      return string(out.text);
+    }
+    if (word("true") || word("false")) {
+      out.kind = Json::kBool;
+      out.flag = s_.compare(at_ - 4, 4, "true") == 0;
+      return true;
+    }
+    if (word("null")) return true;
+    char* end = nullptr;
+    out.number = std::strtod(s_.c_str() + at_, &end);
+    if (end == s_.c_str() + at_) return false;
+    out.kind = Json::kNumber;
+    at_ = end - s_.c_str();
+    return true;
+  }
+
+  bool atEnd() {
+    space();
+    return at_ == s_.size();
+  }
+
+ private:
+  void space() {
+    while (at_ < s_.size() && std::strchr(" \t\r\n", s_[at_])) ++at_;
+  }
+
+  bool word(const char* w) {
+    if (s_.compare(at_, std::strlen(w), w) != 0) return false;
+    at_ += std::strlen(w);
+    return true;
+  }
+
+  bool punct(char c) {
+    space();
+    if (at_ >= s_.size() || s_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+
+  // Plain strings only: the module info has no escapes.
+  bool string(std::string& out) {
+    if (!punct('"')) return false;
+    const size_t end = s_.find('"', at_);
+    if (end == std::string::npos) return false;
+    out = s_.substr(at_, end - at_);
+    if (out.find('\\') != std::string::npos) return false;
+    at_ = end + 1;
+    return true;
+  }
+
+  bool array(Json& out) {
+    out.kind = Json::kArray;
+    punct('[');
+    if (punct(']')) return true;
+    do {
+      out.items.emplace_back();
+      if (!value(out.items.back())) return false;
+    } while (punct(','));
+    return punct(']');
+  }
+
+  bool object(Json& out) {
+    out.kind = Json::kObject;
+    punct('{');
+    if (punct('}')) return true;
+    do {
+      std::string name;
+      space();
+      if (!string(name) || !punct(':') || !value(out.fields[name])) {
+        return false;
+      }
+    } while (punct(','));
+    return punct('}');
+  }
+
+  const std::string& s_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+const Json& Json::operator[](const std::string& name) const {
+  static const Json none;
+  const auto found = fields.find(name);
+  return found == fields.end() ? none : found->second;
+}
+
+Json Json::parse(const std::string& source) {
+  Json out;
+  JsonReader reader(source);
+  if (!reader.value(out) || !reader.atEnd()) return Json();
+  return out;
+}
+
+PluginModule::PluginModule(const std::filesystem::path& path) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    std::fprintf(stderr, "dlopen: %s\n", dlerror());
+    return;
+  }
+  auto entry = reinterpret_cast<bool (*)(void*)>(symbol("ModuleEntry"));
+  auto factory =
+      reinterpret_cast<vst3::IPluginFactory* (*)()>(symbol("GetPluginFactory"));
+  entered_ = entry != nullptr && entry(handle_);
+  if (entered_ && factory != nullptr) factory_ = factory();
+}
+
+PluginModule::~PluginModule() {
+  if (handle_ == nullptr) return;
+  if (factory_ != nullptr) factory_->release();
+  auto exit = reinterpret_cast<bool (*)()>(symbol("ModuleExit"));
+  if (entered_ && exit != nullptr) exit();
+  dlclose(handle_);
+}
+
+void* PluginModule::symbol(const char* name) const {
+  return handle_ == nullptr ? nullptr : dlsym(handle_, name);
+}
+
+vst3::tresult MemoryStream::queryInterface(const vst3::TUID iid, void** obj) {
+  if (vst3::sameUid(iid, vst3::kIBStreamIid) ||
+      vst3::sameUid(iid, vst3::kFUnknownIid)) {
+    *obj = this;
+    return vst3::kResultOk;
+  }
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+vst3::tresult MemoryStream::read(void* buffer, std::int32_t numBytes,
+                                 std::int32_t* numBytesRead) {
+  if (numBytes < 0) return vst3::kInvalidArgument;
+  const std::int64_t left =
+      static_cast<std::int64_t>(bytes_.size()) - position_;
+  const std::int32_t count =
+      static_cast<std::int32_t>(left < numBytes ? left : numBytes);
+  std::memcpy(buffer, bytes_.data() + position_, count);
+  position_ += count;
+  if (numBytesRead != nullptr) *numBytesRead = count;
+  return count == 0 && numBytes > 0 ? vst3::kResultFalse : vst3::kResultOk;
+}
+
+vst3::tresult MemoryStream::write(void* buffer, std::int32_t numBytes,
+                                  std::int32_t* numBytesWritten) {
+  if (numBytes < 0) return vst3::kInvalidArgument;
+  if (static_cast<std::int64_t>(bytes_.size()) < position_ + numBytes) {
+    bytes_.resize(position_ + numBytes);
+  }
+  std::memcpy(bytes_.data() + position_, buffer, numBytes);
+  position_ += numBytes;
+  if (numBytesWritten != nullptr) *numBytesWritten = numBytes;
+  return vst3::kResultOk;
+}
+
+vst3::tresult MemoryStream::seek(std::int64_t pos, std::int32_t mode,
+                                 std::int64_t* result) {
+  const std::int64_t base = mode == 0   ? 0
+                            : mode == 1 ? position_
+                                        : bytes_.size();
+  if (base + pos < 0) return vst3::kInvalidArgument;
+  position_ = base + pos;
+  if (result != nullptr) *result = position_;
+  return vst3::kResultOk;
+}
+
+vst3::tresult MemoryStream::tell(std::int64_t* pos) {
+  if (pos == nullptr) return vst3::kInvalidArgument;
+  *pos = position_;
+  return vst3::kResultOk;
+}
+
+vst3::tresult ValueQueue::queryInterface(const vst3::TUID, void** obj) {
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+std::int32_t ValueQueue::getPointCount() {
+  return static_cast<std::int32_t>(points_.size());
+}
+
+vst3::tresult ValueQueue::getPoint(std::int32_t index,
+                                   std::int32_t& sampleOffset,
+                                   vst3::ParamValue& value) {
+  if (index < 0 || index >= getPointCount()) return vst3::kInvalidArgument;
+  sampleOffset = points_[index].offset;
+  value = points_[index].value;
+  return vst3::kResultOk;
+}
+
+vst3::tresult ValueQueue::addPoint(std::int32_t sampleOffset,
+                                   vst3::ParamValue value,
+                                   std::int32_t& index) {
+  index = getPointCount();
+  points_.push_back({sampleOffset, value});
+  return vst3::kResultOk;
+}
+
+void ParameterChanges::set(vst3::ParamID id, double normalized,
+                           std::int32_t offset) {
+  std::int32_t index = 0;
+  addParameterData(id, index)->addPoint(offset, normalized, index);
+}
+
+vst3::tresult ParameterChanges::queryInterface(const vst3::TUID, void** obj) {
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+std::int32_t ParameterChanges::getParameterCount() {
+  return static_cast<std::int32_t>(queues_.size());
+}
+
+vst3::IParamValueQueue* ParameterChanges::getParameterData(std::int32_t index) {
+  if (index < 0 || index >= getParameterCount()) return nullptr;
+  return &queues_[index];
+}
+
+vst3::IParamValueQueue* ParameterChanges::addParameterData(
+    const vst3::ParamID& id, std::int32_t& index) {
+  for (size_t i = 0; i < queues_.size(); ++i) {
+    if (queues_[i].getParameterId() == id) {
+      index = static_cast<std::int32_t>(i);
+      return &queues_[i];
+    }
+  }
+  index = getParameterCount();
+  queues_.emplace_back(id, std::vector<ValueQueue::Point>());
+  return &queues_.back();
+}
+
+std::string quorvelState(double rate, double depth, double bypass) {
+  std::string bytes = "QRVL";
+  const std::uint32_t header[2] = {1, 24};
+  const double body[3] = {rate, depth, bypass};
+  bytes.append(reinterpret_cast<const char*>(header), sizeof header);
+  bytes.append(reinterpret_cast<const char*>(body), sizeof body);
+  return bytes;
+}
+
+std::vector<std::string> exportedSymbols(const std::string& elf) {
+  auto word = [&elf](size_t at, size_t size) {
+    std::uint64_t value = 0;
+    if (at + size <= elf.size()) std::memcpy(&value, elf.data() + at, size);
+    return value;
+  };
+  std::vector<std::string> names;
+  if (elf.size() < 64 || elf.compare(0, 5,
+                                     "\x7f"
+                                     "ELF\x02") != 0) {
+    return names;
+  }
+  const std::uint64_t sections = word(0x28, 8);
+  const std::uint64_t count = word(0x3C, 2);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t header = sections + i * 64;
+    if (word(header + 4, 4) != 11) continue;  // SHT_DYNSYM
+    const std::uint64_t strings =
+        word(sections + word(header + 40, 4) * 64 + 24, 8);  // sh_link's offset
+    for (std::uint64_t at = word(header + 24, 8),
+                       end = at + word(header + 32, 8);
+         at + 24 <= end; at += 24) {
+      const unsigned binding = word(at + 4, 1) >> 4;
+      const bool defined = word(at + 6, 2) != 0;
+      const unsigned visibility = word(at + 5, 1) & 3;
+      if (!defined || binding == 0 || visibility != 0) continue;
+      const size_t name = strings + word(at, 4);
+      if (name < elf.size()) names.push_back(elf.c_str() + name);
+    }
+  }
+  return names;
+}
+
+std::string hexId(const void* id) {
+  std::string hex;
+  char digits[3];
+  for (int i = 0; i < 16; ++i) {
+    std::snprintf(digits, sizeof digits, "%02X",
+                  static_cast<const unsigned char*>(id)[i]);
+    hex += digits;
+  }
+  return hex;
+}
+
+std::string narrow(const vst3::char16* text) {
+  std::string out;
+  for (int i = 0; text[i] != 0; ++i) out += static_cast<char>(text[i]);
+  return out;
+}

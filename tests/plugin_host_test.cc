@@ -1,0 +1,925 @@
+// The Quorvel module as a VST3 host sees it: loaded from the bundle archive
+// the utility embeds (or, for the sanitizer run, from QUORVEL_PLUGIN_MODULE),
+// its factory, its two classes, their buses, parameters and state, and the
+// sound it makes.
+#include "plugin_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "bundle/bundle_archive.h"
+#include "test_support.h"
+
+namespace {
+
+using Channel = std::vector<double>;
+using Stereo = std::array<Channel, 2>;
+
+const std::string kBundleModule = "./Contents/x86_64-linux/Quorvel_1_1.so";
+const std::string kModuleInfo = "./Contents/Resources/moduleinfo.json";
+constexpr double kPi = 3.141592653589793;
+
+std::string bundleMember(const std::string& name) {
+  const std::string archive(reinterpret_cast<const char*>(bundleArchive),
+                            bundleArchiveSize);
+  for (const TarMember& member : tarMembers(archive)) {
+    if (member.name == name) return member.data;
+  }
+  ADD_FAILURE() << name << " is not in the embedded archive";
+  return "";
+}
+
+const Json& moduleInfo() {
+  static const Json info = Json::parse(bundleMember(kModuleInfo));
+  return info;
+}
+
+const Json& classInfo(const std::string& category) {
+  for (const Json& c : moduleInfo()["Classes"].items) {
+    if (c["Category"].text == category) return c;
+  }
+  static const Json none;
+  ADD_FAILURE() << "no " << category << " in moduleinfo.json";
+  return none;
+}
+
+std::string cidOf(const std::string& category) {
+  std::string cid(16, '\0');
+  const std::string& hex = classInfo(category)["CID"].text;
+  for (size_t i = 0; i < 16 && 2 * i + 1 < hex.size(); ++i) {
+    cid[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  }
+  return cid;
+}
+
+const char* iidBytes(const vst3::Uid& uid) {
+  return reinterpret_cast<const char*>(uid.bytes);
+}
+
+// The module under test, loaded once per test from a scratch folder.
+class PluginHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::path path = QUORVEL_PLUGIN_MODULE;
+    if (path.empty()) {
+      path = scratch_.path() / "Quorvel_1_1.so";
+      std::ofstream(path, std::ios::binary) << bundleMember(kBundleModule);
+    }
+    module_ = std::make_unique<PluginModule>(path);
+    ASSERT_TRUE(module_->loaded()) << path;
+    ASSERT_NE(module_->factory(), nullptr);
+  }
+
+  void TearDown() override { module_.reset(); }
+
+  vst3::IPluginFactory* factory() { return module_->factory(); }
+
+  template <typename Interface>
+  Interface* create(const std::string& category, const vst3::Uid& iid) {
+    void* obj = nullptr;
+    EXPECT_EQ(
+        factory()->createInstance(cidOf(category).data(), iidBytes(iid), &obj),
+        vst3::kResultOk);
+    return static_cast<Interface*>(obj);
+  }
+
+  ScratchDir scratch_;
+  std::unique_ptr<PluginModule> module_;
+};
+
+// A processor set up, active and processing, as a host runs it.
+class RunningProcessor {
+ public:
+  // One parameter change at a sample of the run.
+  struct Change {
+    int at;
+    vst3::ParamID id;
+    double normalized;
+  };
+
+  RunningProcessor(vst3::IPluginFactory* factory, double sampleRate,
+                   int sampleSize, const std::string& state = "")
+      : sampleSize_(sampleSize) {
+    void* obj = nullptr;
+    const std::string cid = cidOf("Audio Module Class");
+    EXPECT_EQ(factory->createInstance(cid.data(),
+                                      iidBytes(vst3::kIComponentIid), &obj),
+              vst3::kResultOk);
+    component_ = static_cast<vst3::IComponent*>(obj);
+    if (component_ == nullptr) return;
+    EXPECT_EQ(component_->initialize(nullptr), vst3::kResultOk);
+    EXPECT_EQ(
+        component_->queryInterface(iidBytes(vst3::kIAudioProcessorIid), &obj),
+        vst3::kResultOk);
+    audio_ = static_cast<vst3::IAudioProcessor*>(obj);
+    if (audio_ == nullptr) return;
+    vst3::SpeakerArrangement in = vst3::kStereo, out = vst3::kStereo;
+    EXPECT_EQ(audio_->setBusArrangements(&in, 1, &out, 1), vst3::kResultTrue);
+    vst3::ProcessSetup setup{0, sampleSize, 4096, sampleRate};
+    EXPECT_EQ(audio_->setupProcessing(setup), vst3::kResultOk);
+    if (!state.empty()) {
+      MemoryStream stream(state);
+      EXPECT_EQ(component_->setState(&stream), vst3::kResultOk);
+    }
+    EXPECT_EQ(component_->setActive(true), vst3::kResultOk);
+    EXPECT_EQ(audio_->setProcessing(true), vst3::kResultOk);
+  }
+
+  RunningProcessor(const RunningProcessor&) = delete;
+  RunningProcessor& operator=(const RunningProcessor&) = delete;
+
+  ~RunningProcessor() {
+    if (audio_ != nullptr) {
+      EXPECT_EQ(audio_->setProcessing(false), vst3::kResultOk);
+      EXPECT_EQ(component_->setActive(false), vst3::kResultOk);
+      EXPECT_EQ(audio_->release(), 1u);
+    }
+    if (component_ != nullptr) {
+      EXPECT_EQ(component_->terminate(), vst3::kResultOk);
+      EXPECT_EQ(component_->release(), 0u);
+    }
+  }
+
+  bool ready() const { return audio_ != nullptr; }
+  vst3::IComponent* component() { return component_; }
+  vst3::IAudioProcessor* audio() { return audio_; }
+
+  // Processes one block; input channels flagged in `silence` are read as
+  // silence. Returns the output and its silence flags.
+  Stereo block(const Stereo& in, ParameterChanges* changes = nullptr,
+               std::uint64_t silence = 0, std::uint64_t* outSilence = nullptr) {
+    const int n = static_cast<int>(in[0].size());
+    std::array<std::vector<float>, 4> f;
+    std::array<std::vector<double>, 4> d;
+    float* f32[4];
+    double* f64[4];
+    for (int c = 0; c < 4; ++c) {
+      const Channel& source = in[c % 2];
+      f[c].assign(source.begin(), source.end());
+      d[c] = source;
+      if (c >= 2) {  // the output starts as garbage
+        f[c].assign(n, 7.0f);
+        d[c].assign(n, 7.0);
+      }
+      f32[c] = f[c].data();
+      f64[c] = d[c].data();
+    }
+    vst3::AudioBusBuffers inBus{}, outBus{};
+    inBus.numChannels = outBus.numChannels = 2;
+    inBus.silenceFlags = silence;
+    const bool wide = sampleSize_ == vst3::kSample64;
+    if (wide) {
+      inBus.channelBuffers64 = f64;
+      outBus.channelBuffers64 = f64 + 2;
+    } else {
+      inBus.channelBuffers32 = f32;
+      outBus.channelBuffers32 = f32 + 2;
+    }
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = sampleSize_;
+    data.numSamples = n;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = changes;
+    EXPECT_EQ(audio_->process(data), vst3::kResultOk);
+    if (outSilence != nullptr) *outSilence = outBus.silenceFlags;
+    Stereo out;
+    for (int c = 0; c < 2; ++c) {
+      if (wide) {
+        out[c] = d[c + 2];
+      } else {
+        out[c].assign(f[c + 2].begin(), f[c + 2].end());
+      }
+    }
+    return out;
+  }
+
+  // Processes `in` in blocks of `size` samples with `changes`, each handed
+  // in with the block its sample falls in.
+  Stereo run(const Stereo& in, int size,
+             const std::vector<Change>& changes = {}) {
+    Stereo out;
+    for (size_t start = 0; start < in[0].size(); start += size) {
+      const size_t end = std::min(in[0].size(), start + size);
+      Stereo part;
+      for (int c = 0; c < 2; ++c) {
+        part[c].assign(in[c].begin() + start, in[c].begin() + end);
+      }
+      ParameterChanges queue;
+      for (const Change& change : changes) {
+        if (change.at >= static_cast<int>(start) &&
+            change.at < static_cast<int>(end)) {
+          queue.set(change.id, change.normalized, change.at - start);
+        }
+      }
+      const Stereo done = block(part, &queue);
+      for (int c = 0; c < 2; ++c) {
+        out[c].insert(out[c].end(), done[c].begin(), done[c].end());
+      }
+    }
+    return out;
+  }
+
+ private:
+  int sampleSize_;
+  vst3::IComponent* component_ = nullptr;
+  vst3::IAudioProcessor* audio_ = nullptr;
+};
+
+// A test signal that every sample size carries exactly: a 440 Hz sine on the
+// left, a constant on the right.
+Stereo testSignal(double sampleRate, int samples) {
+  Stereo s;
+  for (int n = 0; n < samples; ++n) {
+    s[0].push_back(
+        static_cast<float>(0.5 * std::sin(2 * kPi * 440 * n / sampleRate)));
+    s[1].push_back(0.75);
+  }
+  return s;
+}
+
+// Normalized values of the parameters.
+double rateNormalized(double hz) { return (hz - 0.1) / 19.9; }
+
+// The largest step between neighbouring samples of the right (constant)
+// channel's output.
+double largestStep(const Channel& out) {
+  double largest = 0;
+  for (size_t n = 1; n < out.size(); ++n) {
+    largest = std::max(largest, std::fabs(out[n] - out[n - 1]));
+  }
+  return largest;
+}
+
+struct Format {
+  double sampleRate;
+  int sampleSize;
+  const char* name;
+};
+
+const Format kFormats[] = {
+    {44100, vst3::kSample32, "44.1 kHz, 32-bit"},
+    {96000, vst3::kSample32, "96 kHz, 32-bit"},
+    {44100, vst3::kSample64, "44.1 kHz, 64-bit"},
+    {96000, vst3::kSample64, "96 kHz, 64-bit"},
+};
+
+TEST(PluginInterfacesTest, IdsAreTheFourWordsInOrder) {
+  struct Case {
+    const char* name;
+    const vst3::Uid& id;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"FUnknown", vst3::kFUnknownIid, "0000000000000000C000000000000046"},
+      {"IPluginBase", vst3::kIPluginBaseIid,
+       "22888DDB156E45AE8358B34808190625"},
+      {"IPluginFactory", vst3::kIPluginFactoryIid,
+       "7A4D811C52114A1FAED9D2EE0B43BF9F"},
+      {"IPluginFactory2", vst3::kIPluginFactory2Iid,
+       "0007B650F24B4C0BA464EDB9F00B2ABB"},
+      {"IPluginFactory3", vst3::kIPluginFactory3Iid,
+       "4555A2ABC1234E579B12291036878931"},
+      {"IComponent", vst3::kIComponentIid, "E831FF31F2D54301928EBBEE25697802"},
+      {"IAudioProcessor", vst3::kIAudioProcessorIid,
+       "42043F99B7DA453CA569E79D9AAEC33D"},
+      {"IEditController", vst3::kIEditControllerIid,
+       "DCD7BBE37742448DA874AACC979C759E"},
+      {"IBStream", vst3::kIBStreamIid, "C3BF6EA2309947529B6BF9901EE33E9B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hexId(c.id.bytes), c.hex) << c.name;
+  }
+}
+
+TEST(PluginModuleTest, ExportsTheThreeEntryPointsOnly) {
+  std::vector<std::string> names = exportedSymbols(bundleMember(kBundleModule));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"GetPluginFactory", "ModuleEntry",
+                                             "ModuleExit"}));
+}
+
+TEST_F(PluginHostTest, FactoryInfoIsTheModuleInfo) {
+  const Json& factoryInfo = moduleInfo()["Factory Info"];
+  ASSERT_EQ(factoryInfo.kind, Json::kObject);
+  vst3::PFactoryInfo info;
+  ASSERT_EQ(factory()->getFactoryInfo(&info), vst3::kResultOk);
+  EXPECT_EQ(std::string(info.vendor), factoryInfo["Vendor"].text);
+  EXPECT_EQ(std::string(info.url), factoryInfo["URL"].text);
+  EXPECT_EQ(std::string(info.email), factoryInfo["E-Mail"].text);
+  EXPECT_EQ((info.flags & vst3::kFactoryUnicode) != 0,
+            factoryInfo["Flags"]["Unicode"].flag);
+}
+
+TEST_F(PluginHostTest, ClassesAreTheModuleInfos) {
+  const std::vector<Json>& classes = moduleInfo()["Classes"].items;
+  ASSERT_EQ(factory()->countClasses(), static_cast<int>(classes.size()));
+  ASSERT_EQ(classes.size(), 2u);
+  void* obj = nullptr;
+  ASSERT_EQ(
+      factory()->queryInterface(iidBytes(vst3::kIPluginFactory3Iid), &obj),
+      vst3::kResultOk);
+  auto* factory3 = static_cast<vst3::IPluginFactory3*>(obj);
+  for (int i = 0; i < factory()->countClasses(); ++i) {
+    const Json& expected = classes[i];
+    SCOPED_TRACE(expected["Name"].text);
+    std::string subCategories;
+    for (const Json& sub : expected["Sub Categories"].items) {
+      subCategories += (subCategories.empty() ? "" : "|") + sub.text;
+    }
+    const int cardinality = static_cast<int>(expected["Cardinality"].number);
+
+    vst3::PClassInfo one;
+    ASSERT_EQ(factory()->getClassInfo(i, &one), vst3::kResultOk);
+    EXPECT_EQ(hexId(one.cid), expected["CID"].text);
+    EXPECT_EQ(one.cardinality, cardinality);
+    EXPECT_EQ(std::string(one.category), expected["Category"].text);
+    EXPECT_EQ(std::string(one.name), expected["Name"].text);
+
+    vst3::PClassInfo2 two;
+    ASSERT_EQ(factory3->getClassInfo2(i, &two), vst3::kResultOk);
+    EXPECT_EQ(hexId(two.cid), expected["CID"].text);
+    EXPECT_EQ(std::string(two.category), expected["Category"].text);
+    EXPECT_EQ(std::string(two.name), expected["Name"].text);
+    EXPECT_EQ(two.classFlags, expected["Class Flags"].number);
+    EXPECT_EQ(std::string(two.subCategories), subCategories);
+    EXPECT_EQ(std::string(two.vendor), expected["Vendor"].text);
+    EXPECT_EQ(std::string(two.version), expected["Version"].text);
+    EXPECT_EQ(std::string(two.sdkVersion), expected["SDKVersion"].text);
+
+    vst3::PClassInfoW wide;
+    ASSERT_EQ(factory3->getClassInfoUnicode(i, &wide), vst3::kResultOk);
+    EXPECT_EQ(hexId(wide.cid), expected["CID"].text);
+    EXPECT_EQ(wide.cardinality, cardinality);
+    EXPECT_EQ(std::string(wide.category), expected["Category"].text);
+    EXPECT_EQ(narrow(wide.name), expected["Name"].text);
+    EXPECT_EQ(wide.classFlags, expected["Class Flags"].number);
+    EXPECT_EQ(std::string(wide.subCategories), subCategories);
+    EXPECT_EQ(narrow(wide.vendor), expected["Vendor"].text);
+    EXPECT_EQ(narrow(wide.version), expected["Version"].text);
+    EXPECT_EQ(narrow(wide.sdkVersion), expected["SDKVersion"].text);
+  }
+  EXPECT_EQ(moduleInfo()["Version"].text, "1.1.7");
+  vst3::PClassInfo none;
+  EXPECT_NE(factory()->getClassInfo(2, &none), vst3::kResultOk);
+  void* nothing = &none;
+  const std::string unknown(16, '\x5A');
+  EXPECT_NE(factory()->createInstance(unknown.data(),
+                                      iidBytes(vst3::kFUnknownIid), &nothing),
+            vst3::kResultOk);
+  EXPECT_EQ(nothing, nullptr);
+}
+
+TEST_F(PluginHostTest, ObjectsAnswerTheirInterfacesAndCountReferences) {
+  auto* component =
+      create<vst3::IComponent>("Audio Module Class", vst3::kIComponentIid);
+  auto* controller = create<vst3::IEditController>("Component Controller Class",
+                                                   vst3::kIEditControllerIid);
+  ASSERT_NE(component, nullptr);
+  ASSERT_NE(controller, nullptr);
+  struct Case {
+    const char* what;
+    vst3::FUnknown* object;
+    const vst3::Uid& iid;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"factory: FUnknown", factory(), vst3::kFUnknownIid, true},
+      {"factory: IPluginFactory", factory(), vst3::kIPluginFactoryIid, true},
+      {"factory: IPluginFactory2", factory(), vst3::kIPluginFactory2Iid, true},
+      {"factory: IPluginFactory3", factory(), vst3::kIPluginFactory3Iid, true},
+      {"factory: IComponent", factory(), vst3::kIComponentIid, false},
+      {"processor: FUnknown", component, vst3::kFUnknownIid, true},
+      {"processor: IPluginBase", component, vst3::kIPluginBaseIid, true},
+      {"processor: IComponent", component, vst3::kIComponentIid, true},
+      {"processor: IAudioProcessor", component, vst3::kIAudioProcessorIid,
+       true},
+      {"processor: IEditController", component, vst3::kIEditControllerIid,
+       false},
+      {"processor: IPluginFactory", component, vst3::kIPluginFactoryIid, false},
+      {"controller: FUnknown", controller, vst3::kFUnknownIid, true},
+      {"controller: IPluginBase", controller, vst3::kIPluginBaseIid, true},
+      {"controller: IEditController", controller, vst3::kIEditControllerIid,
+       true},
+      {"controller: IComponent", controller, vst3::kIComponentIid, false},
+      {"controller: IAudioProcessor", controller, vst3::kIAudioProcessorIid,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    void* obj = &obj;
+    const vst3::tresult result =
+        c.object->queryInterface(iidBytes(c.iid), &obj);
+    if (!c.answers) {
+      EXPECT_EQ(result, vst3::kNoInterface);
+      EXPECT_EQ(obj, nullptr);
+      continue;
+    }
+    ASSERT_EQ(result, vst3::kResultOk);
+    ASSERT_NE(obj, nullptr);
+    // Every interface of an object shares the one count: the new reference
+    // is the second, and releasing it leaves the first.
+    auto* unknown = static_cast<vst3::FUnknown*>(obj);
+    if (c.object != factory()) {
+      EXPECT_EQ(unknown->addRef(), 3u);
+      EXPECT_EQ(c.object->release(), 2u);
+    }
+    unknown->release();
+  }
+  // An IAudioProcessor pointer works as one.
+  void* obj = nullptr;
+  ASSERT_EQ(
+      component->queryInterface(iidBytes(vst3::kIAudioProcessorIid), &obj),
+      vst3::kResultOk);
+  auto* audio = static_cast<vst3::IAudioProcessor*>(obj);
+  EXPECT_EQ(audio->canProcessSampleSize(vst3::kSample32), vst3::kResultTrue);
+  EXPECT_EQ(audio->getTailSamples(), 0u);
+  EXPECT_EQ(audio->release(), 1u);
+  EXPECT_EQ(component->release(), 0u);
+  EXPECT_EQ(controller->release(), 0u);
+}
+
+TEST_F(PluginHostTest, HasOneStereoInputAndOutput) {
+  RunningProcessor p(factory(), 44100, vst3::kSample32);
+  ASSERT_TRUE(p.ready());
+  vst3::IComponent* component = p.component();
+  struct Bus {
+    std::int32_t type, dir;
+    int count;
+  };
+  const Bus buses[] = {{vst3::kAudio, vst3::kInput, 1},
+                       {vst3::kAudio, vst3::kOutput, 1},
+                       {vst3::kEvent, vst3::kInput, 0},
+                       {vst3::kEvent, vst3::kOutput, 0}};
+  for (const Bus& bus : buses) {
+    SCOPED_TRACE(testing::Message()
+                 << "type " << bus.type << " dir " << bus.dir);
+    ASSERT_EQ(component->getBusCount(bus.type, bus.dir), bus.count);
+    vst3::BusInfo info;
+    for (int i = 0; i < bus.count; ++i) {
+      ASSERT_EQ(component->getBusInfo(bus.type, bus.dir, i, info),
+                vst3::kResultOk);
+      EXPECT_EQ(info.mediaType, bus.type);
+      EXPECT_EQ(info.direction, bus.dir);
+      EXPECT_EQ(info.channelCount, 2);
+      EXPECT_EQ(info.busType, vst3::kMain);
+      EXPECT_EQ(info.flags, vst3::kDefaultActive);
+      EXPECT_FALSE(narrow(info.name).empty());
+      vst3::SpeakerArrangement arrangement = 0;
+      EXPECT_EQ(p.audio()->getBusArrangement(bus.dir, i, arrangement),
+                vst3::kResultOk);
+      EXPECT_EQ(arrangement, vst3::kStereo);
+    }
+    EXPECT_NE(component->getBusInfo(bus.type, bus.dir, bus.count, info),
+              vst3::kResultOk);
+  }
+  vst3::TUID controllerId;
+  ASSERT_EQ(component->getControllerClassId(controllerId), vst3::kResultOk);
+  EXPECT_EQ(std::string(controllerId, 16), cidOf("Component Controller Class"));
+
+  struct Arrangement {
+    const char* what;
+    std::vector<vst3::SpeakerArrangement> in, out;
+    vst3::tresult result;
+  };
+  const Arrangement arrangements[] = {
+      {"stereo", {vst3::kStereo}, {vst3::kStereo}, vst3::kResultTrue},
+      {"mono", {1}, {1}, vst3::kResultFalse},
+      {"stereo to mono", {vst3::kStereo}, {1}, vst3::kResultFalse},
+      {"mono to stereo", {1}, {vst3::kStereo}, vst3::kResultFalse},
+      {"5.1", {0x3F}, {0x3F}, vst3::kResultFalse},
+      {"two inputs",
+       {vst3::kStereo, vst3::kStereo},
+       {vst3::kStereo},
+       vst3::kResultFalse},
+      {"no buses", {}, {}, vst3::kResultFalse},
+  };
+  for (Arrangement a : arrangements) {
+    SCOPED_TRACE(a.what);
+    EXPECT_EQ(p.audio()->setBusArrangements(
+                  a.in.data(), static_cast<int>(a.in.size()), a.out.data(),
+                  static_cast<int>(a.out.size())),
+              a.result);
+  }
+  const std::pair<int, vst3::tresult> sizes[] = {
+      {vst3::kSample32, vst3::kResultTrue},
+      {vst3::kSample64, vst3::kResultTrue},
+      {2, vst3::kResultFalse}};
+  for (const auto& [size, result] : sizes) {
+    EXPECT_EQ(p.audio()->canProcessSampleSize(size), result) << size;
+  }
+}
+
+TEST_F(PluginHostTest, DepthZeroAndBypassLeaveTheSignalAlone) {
+  struct Case {
+    const char* what;
+    std::string state;
+  };
+  const Case cases[] = {
+      {"depth 0", quorvelState(7.0, 0.0, 0.0)},
+      {"bypass", quorvelState(7.0, 100.0, 1.0)},
+  };
+  for (const Format& format : kFormats) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << format.name);
+      RunningProcessor p(factory(), format.sampleRate, format.sampleSize,
+                         c.state);
+      ASSERT_TRUE(p.ready());
+      const Stereo in = testSignal(format.sampleRate, 20000);
+      const Stereo out = p.run(in, 512);
+      for (int ch = 0; ch < 2; ++ch) {
+        for (size_t n = 0; n < in[ch].size(); ++n) {
+          ASSERT_EQ(out[ch][n], in[ch][n]) << "channel " << ch << " at " << n;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(PluginHostTest, SwitchingToBypassOrDepthZeroEndsBitForBit) {
+  struct Case {
+    const char* what;
+    vst3::ParamID id;
+    double normalized;
+  };
+  const Case cases[] = {{"bypass on", 2, 1.0}, {"depth to 0", 1, 0.0}};
+  for (const Format& format : kFormats) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << format.name);
+      RunningProcessor p(factory(), format.sampleRate, format.sampleSize,
+                         quorvelState(5.0, 100.0, 0.0));
+      ASSERT_TRUE(p.ready());
+      const Stereo in = testSignal(format.sampleRate, 20000);
+      const Stereo out = p.run(in, 256, {{5000, c.id, c.normalized}});
+      // Smoothed for a moment, then untouched.
+      const size_t settled = 5000 + static_cast<size_t>(format.sampleRate / 20);
+      for (int ch = 0; ch < 2; ++ch) {
+        for (size_t n = settled; n < in[ch].size(); ++n) {
+          ASSERT_EQ(out[ch][n], in[ch][n]) << "channel " << ch << " at " << n;
+        }
+      }
+      EXPECT_LT(largestStep(out[1]), 0.01);
+    }
+  }
+}
+
+TEST_F(PluginHostTest, FullDepthFollowsTheGainCurve) {
+  const double rates[] = {0.1, 1.0, 5.0, 20.0};
+  for (const Format& format : kFormats) {
+    for (double rate : rates) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, " << format.name);
+      RunningProcessor p(factory(), format.sampleRate, format.sampleSize,
+                         quorvelState(rate, 100.0, 0.0));
+      ASSERT_TRUE(p.ready());
+      const Stereo in = testSignal(format.sampleRate, 30000);
+      const Stereo out = p.run(in, 500);
+      for (size_t n = 0; n < in[0].size(); ++n) {
+        const double t = n / format.sampleRate;
+        const double gain = 1 - (1 - std::cos(2 * kPi * rate * t)) / 2;
+        for (int ch = 0; ch < 2; ++ch) {
+          ASSERT_NEAR(out[ch][n], in[ch][n] * gain, 1e-6)
+              << "channel " << ch << " at " << n;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(PluginHostTest, HalfDepthFollowsTheGainCurveAcrossAnyBlocks) {
+  const std::vector<int> blockSizes[] = {{4096}, {1, 7, 100, 333, 64, 4096}};
+  const Format& format = kFormats[0];
+  Stereo first;
+  for (const std::vector<int>& sizes : blockSizes) {
+    SCOPED_TRACE(testing::Message() << "first block " << sizes[0]);
+    RunningProcessor p(factory(), format.sampleRate, format.sampleSize,
+                       quorvelState(3.0, 50.0, 0.0));
+    ASSERT_TRUE(p.ready());
+    const Stereo in = testSignal(format.sampleRate, 20000);
+    Stereo out;
+    for (size_t start = 0, i = 0; start < in[0].size(); ++i) {
+      const size_t end =
+          std::min(in[0].size(), start + sizes[std::min(i, sizes.size() - 1)]);
+      Stereo part;
+      for (int ch = 0; ch < 2; ++ch) {
+        part[ch].assign(in[ch].begin() + start, in[ch].begin() + end);
+      }
+      const Stereo done = p.block(part);
+      for (int ch = 0; ch < 2; ++ch) {
+        out[ch].insert(out[ch].end(), done[ch].begin(), done[ch].end());
+      }
+      start = end;
+    }
+    for (size_t n = 0; n < in[0].size(); ++n) {
+      const double gain =
+          1 - 0.5 * (1 - std::cos(2 * kPi * 3.0 * n / format.sampleRate)) / 2;
+      ASSERT_NEAR(out[1][n], in[1][n] * gain, 1e-6) << n;
+    }
+    if (first[0].empty()) {
+      first = out;
+    } else {
+      EXPECT_EQ(out, first);
+    }
+  }
+}
+
+TEST_F(PluginHostTest, ParameterJumpsDoNotJumpTheOutput) {
+  struct Case {
+    const char* what;
+    std::string state;
+    std::vector<RunningProcessor::Change> changes;
+  };
+  // At 5 Hz the gain is lowest 0.1 s in; the jumps come then.
+  const Case cases[] = {
+      {"depth 0 to 100 %", quorvelState(5.0, 0.0, 0.0), {{4410, 1, 1.0}}},
+      {"depth 100 to 0 %", quorvelState(5.0, 100.0, 0.0), {{4410, 1, 0.0}}},
+      {"bypass on", quorvelState(5.0, 100.0, 0.0), {{4410, 2, 1.0}}},
+      {"bypass off", quorvelState(5.0, 100.0, 1.0), {{4410, 2, 0.0}}},
+      {"rate 5 to 20 Hz",
+       quorvelState(5.0, 100.0, 0.0),
+       {{4000, 0, rateNormalized(20.0)}}},
+      {"several at once",
+       quorvelState(5.0, 0.0, 0.0),
+       {{4410, 1, 1.0}, {4410, 0, 1.0}, {6000, 2, 1.0}}},
+  };
+  for (const Format& format : kFormats) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << format.name);
+      RunningProcessor p(factory(), format.sampleRate, format.sampleSize,
+                         c.state);
+      ASSERT_TRUE(p.ready());
+      const Stereo in = testSignal(format.sampleRate, 12000);
+      const Stereo out = p.run(in, 441, c.changes);
+      // The constant channel moves by less than 1 % of its level per sample.
+      EXPECT_LT(largestStep(out[1]), 0.0075);
+    }
+  }
+}
+
+TEST_F(PluginHostTest, ProcessingRestartsFromTheStartOfTheCycle) {
+  RunningProcessor p(factory(), 44100, vst3::kSample32,
+                     quorvelState(3.0, 100.0, 0.0));
+  ASSERT_TRUE(p.ready());
+  const Stereo in = testSignal(44100, 3000);
+  const Stereo first = p.run(in, 512);
+  EXPECT_NE(p.run(in, 512), first);
+  struct Restart {
+    const char* what;
+    void (*apply)(RunningProcessor&);
+  };
+  const Restart restarts[] = {
+      {"setProcessing",
+       [](RunningProcessor& r) {
+         r.audio()->setProcessing(false);
+         r.audio()->setProcessing(true);
+       }},
+      {"setActive",
+       [](RunningProcessor& r) {
+         r.audio()->setProcessing(false);
+         r.component()->setActive(false);
+         r.component()->setActive(true);
+         r.audio()->setProcessing(true);
+       }},
+  };
+  for (const Restart& restart : restarts) {
+    SCOPED_TRACE(restart.what);
+    restart.apply(p);
+    EXPECT_EQ(p.run(in, 512), first);
+  }
+}
+
+TEST_F(PluginHostTest, HandlesEmptyBlocksMissingBuffersAndSilence) {
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    RunningProcessor p(factory(), format.sampleRate, format.sampleSize,
+                       quorvelState(5.0, 100.0, 0.0));
+    ASSERT_TRUE(p.ready());
+    // A block with no samples and no buffers, only a parameter change.
+    ParameterChanges changes;
+    changes.set(1, 0.0);
+    vst3::ProcessData empty{};
+    empty.symbolicSampleSize = format.sampleSize;
+    empty.inputParameterChanges = &changes;
+    EXPECT_EQ(p.audio()->process(empty), vst3::kResultOk);
+    // Samples but no buses.
+    empty.numSamples = 64;
+    EXPECT_EQ(p.audio()->process(empty), vst3::kResultOk);
+    // Buses without channel buffers.
+    vst3::AudioBusBuffers inBus{}, outBus{};
+    inBus.numChannels = outBus.numChannels = 2;
+    empty.numInputs = empty.numOutputs = 1;
+    empty.inputs = &inBus;
+    empty.outputs = &outBus;
+    EXPECT_EQ(p.audio()->process(empty), vst3::kResultOk);
+    // Input channels flagged silent come out as silence, flagged.
+    struct Case {
+      std::uint64_t silence;
+      bool leftSilent, rightSilent;
+    };
+    const Case cases[] = {{3, true, true}, {1, true, false}, {2, false, true}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "silence flags " << c.silence);
+      std::uint64_t outSilence = 0;
+      const Stereo in = testSignal(format.sampleRate, 100);
+      const Stereo out = p.block(in, nullptr, c.silence, &outSilence);
+      EXPECT_EQ(outSilence, c.silence);
+      EXPECT_EQ(out[0] == Channel(100, 0.0), c.leftSilent);
+      EXPECT_EQ(out[1] == Channel(100, 0.0), c.rightSilent);
+    }
+  }
+}
+
+TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
+  RunningProcessor p(factory(), 44100, vst3::kSample32);
+  ASSERT_TRUE(p.ready());
+  auto* controller = create<vst3::IEditController>("Component Controller Class",
+                                                   vst3::kIEditControllerIid);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+
+  // Defaults: 4 Hz, 50 %, not bypassed.
+  MemoryStream defaults;
+  ASSERT_EQ(p.component()->getState(&defaults), vst3::kResultOk);
+  EXPECT_EQ(defaults.bytes(), quorvelState(4.0, 50.0, 0.0));
+
+  const std::string saved = quorvelState(7.5, 25.0, 1.0);
+  MemoryStream in(saved + "trailing bytes of the host");
+  ASSERT_EQ(p.component()->setState(&in), vst3::kResultOk);
+  EXPECT_EQ(in.position(), static_cast<std::int64_t>(saved.size()));
+  MemoryStream out;
+  ASSERT_EQ(p.component()->getState(&out), vst3::kResultOk);
+  EXPECT_EQ(out.bytes(), saved);
+
+  // The controller takes the component's state and keeps its own.
+  MemoryStream forController(out.bytes());
+  ASSERT_EQ(controller->setComponentState(&forController), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(0), rateNormalized(7.5), 1e-12);
+  EXPECT_NEAR(controller->getParamNormalized(1), 0.25, 1e-12);
+  EXPECT_EQ(controller->getParamNormalized(2), 1.0);
+  MemoryStream controllerOut;
+  ASSERT_EQ(controller->getState(&controllerOut), vst3::kResultOk);
+  EXPECT_EQ(controllerOut.bytes(), saved);
+  MemoryStream controllerIn(quorvelState(12.0, 80.0, 0.0));
+  ASSERT_EQ(controller->setState(&controllerIn), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(1), 0.8, 1e-12);
+
+  std::string versionTwo = saved, sizeLonger = saved, magic = saved;
+  versionTwo[4] = 2;
+  sizeLonger[8] = 25;
+  // A longer record whose first 24 bytes would pass.
+  std::string longerRecord = saved + std::string(8, '\0');
+  longerRecord[8] = 32;
+  magic[0] = 'X';
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"header only", saved.substr(0, 12)},
+      {"one byte short", saved.substr(0, saved.size() - 1)},
+      {"short header", saved.substr(0, 7)},
+      {"another version", versionTwo},
+      {"another size", sizeLonger},
+      {"a longer record", longerRecord},
+      {"another magic", magic},
+      {"garbage", std::string(64, '\xA5')},
+      {"rate out of range", quorvelState(50.0, 50.0, 0.0)},
+      {"depth out of range", quorvelState(4.0, -1.0, 0.0)},
+      {"not a number", quorvelState(std::nan(""), 50.0, 0.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStream bad(c.bytes);
+    EXPECT_NE(p.component()->setState(&bad), vst3::kResultOk);
+    EXPECT_LE(bad.position(), static_cast<std::int64_t>(c.bytes.size()));
+    MemoryStream again(c.bytes);
+    EXPECT_NE(controller->setState(&again), vst3::kResultOk);
+    MemoryStream third(c.bytes);
+    EXPECT_NE(controller->setComponentState(&third), vst3::kResultOk);
+    // Nothing changed.
+    MemoryStream now;
+    ASSERT_EQ(p.component()->getState(&now), vst3::kResultOk);
+    EXPECT_EQ(now.bytes(), saved);
+    MemoryStream controllerNow;
+    ASSERT_EQ(controller->getState(&controllerNow), vst3::kResultOk);
+    EXPECT_EQ(controllerNow.bytes(), quorvelState(12.0, 80.0, 0.0));
+  }
+  EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+  EXPECT_EQ(controller->release(), 0u);
+}
+
+TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
+  auto* controller = create<vst3::IEditController>("Component Controller Class",
+                                                   vst3::kIEditControllerIid);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+  ASSERT_EQ(controller->getParameterCount(), 3);
+  struct Param {
+    vst3::ParamID id;
+    const char* title;
+    const char* units;
+    int stepCount;
+    double defaultNormalized;
+    int flags;
+    double min, max;
+  };
+  const Param params[] = {
+      {0, "Rate", "Hz", 0, rateNormalized(4.0), vst3::kCanAutomate, 0.1, 20},
+      {1, "Depth", "%", 0, 0.5, vst3::kCanAutomate, 0, 100},
+      {2, "Bypass", "", 1, 0.0, vst3::kCanAutomate | vst3::kIsBypass, 0, 1},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const Param& expected = params[i];
+    SCOPED_TRACE(expected.title);
+    vst3::ParameterInfo info;
+    ASSERT_EQ(controller->getParameterInfo(i, info), vst3::kResultOk);
+    EXPECT_EQ(info.id, expected.id);
+    EXPECT_EQ(narrow(info.title), expected.title);
+    EXPECT_EQ(narrow(info.units), expected.units);
+    EXPECT_EQ(info.stepCount, expected.stepCount);
+    EXPECT_NEAR(info.defaultNormalizedValue, expected.defaultNormalized, 1e-12);
+    EXPECT_EQ(info.flags, expected.flags);
+    EXPECT_NEAR(controller->getParamNormalized(info.id),
+                expected.defaultNormalized, 1e-12);
+    EXPECT_NEAR(controller->normalizedParamToPlain(info.id, 0), expected.min,
+                1e-12);
+    EXPECT_NEAR(controller->normalizedParamToPlain(info.id, 1), expected.max,
+                1e-12);
+    EXPECT_NEAR(controller->plainParamToNormalized(info.id, expected.max), 1,
+                1e-12);
+  }
+  vst3::ParameterInfo none;
+  EXPECT_NE(controller->getParameterInfo(3, none), vst3::kResultOk);
+
+  struct Text {
+    vst3::ParamID id;
+    double normalized;
+    const char* shown;
+  };
+  const Text shown[] = {
+      {0, rateNormalized(4.0), "4.00 Hz"},
+      {0, 0.0, "0.10 Hz"},
+      {0, 1.0, "20.00 Hz"},
+      {1, 0.5, "50.0 %"},
+      {1, 0.0, "0.0 %"},
+      {1, 1.0, "100.0 %"},
+      {2, 0.0, "Off"},
+      {2, 1.0, "On"},
+  };
+  for (const Text& t : shown) {
+    SCOPED_TRACE(t.shown);
+    vst3::String128 text;
+    ASSERT_EQ(controller->getParamStringByValue(t.id, t.normalized, text),
+              vst3::kResultOk);
+    EXPECT_EQ(narrow(text), t.shown);
+    // And back again.
+    double normalized = -1;
+    ASSERT_EQ(controller->getParamValueByString(t.id, text, normalized),
+              vst3::kResultOk);
+    EXPECT_NEAR(normalized, t.normalized, 1e-9);
+  }
+  struct Typed {
+    vst3::ParamID id;
+    const char* typed;
+    bool accepted;
+    double normalized;
+  };
+  const Typed typed[] = {
+      {0, "12", true, rateNormalized(12)},
+      {0, "0.5 hz", true, rateNormalized(0.5)},
+      {0, "99 Hz", true, 1.0},
+      {0, "fast", false, 0},
+      {0, "4 %", false, 0},
+      {1, "75%", true, 0.75},
+      {1, "", false, 0},
+      {2, "on", true, 1.0},
+      {2, "OFF", true, 0.0},
+      {2, "maybe", false, 0},
+      {7, "1", false, 0},
+  };
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.typed);
+    std::u16string text(t.typed, t.typed + std::strlen(t.typed));
+    double normalized = -1;
+    const vst3::tresult result =
+        controller->getParamValueByString(t.id, text.data(), normalized);
+    EXPECT_EQ(result == vst3::kResultOk, t.accepted);
+    if (t.accepted) {
+      EXPECT_NEAR(normalized, t.normalized, 1e-9);
+    }
+  }
+  EXPECT_EQ(controller->setParamNormalized(1, 0.3), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(1), 0.3, 1e-12);
+  EXPECT_EQ(controller->createView("editor"), nullptr);
+  EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+  EXPECT_EQ(controller->release(), 0u);
+}
+
+}  // namespace
