@@ -647,6 +647,13 @@ TEST_F(PluginHostTest, ParameterJumpsDoNotJumpTheOutput) {
       {"several at once",
        quorvelState(5.0, 0.0, 0.0),
        {{4410, 1, 1.0}, {4410, 0, 1.0}, {6000, 2, 1.0}}},
+      // A value that is not a number carries none; later ones still count.
+      {"rate not a number",
+       quorvelState(5.0, 100.0, 0.0),
+       {{4000, 0, std::nan("")}, {8000, 0, rateNormalized(10.0)}}},
+      {"depth not a number",
+       quorvelState(5.0, 100.0, 0.0),
+       {{4000, 1, std::nan("")}, {8000, 1, 0.5}}},
   };
   for (const Format& format : kFormats) {
     for (const Case& c : cases) {
@@ -658,6 +665,14 @@ TEST_F(PluginHostTest, ParameterJumpsDoNotJumpTheOutput) {
       const Stereo out = p.run(in, 441, c.changes);
       // The constant channel moves by less than 1 % of its level per sample.
       EXPECT_LT(largestStep(out[1]), 0.0075);
+      // And it stays a number throughout.
+      for (int ch = 0; ch < 2; ++ch) {
+        const size_t firstNotFinite =
+            std::find_if(out[ch].begin(), out[ch].end(),
+                         [](double v) { return !std::isfinite(v); }) -
+            out[ch].begin();
+        EXPECT_EQ(firstNotFinite, out[ch].size()) << "channel " << ch;
+      }
     }
   }
 }

@@ -194,8 +194,10 @@ void Processor::readChanges(vst3::IParameterChanges* changes) {
     const std::int32_t points = queue->getPointCount();
     std::int32_t offset = 0;
     double value = 0.0;
+    // A value that is not a number says nothing; the target stays.
     if (points <= 0 ||
-        queue->getPoint(points - 1, offset, value) != vst3::kResultOk) {
+        queue->getPoint(points - 1, offset, value) != vst3::kResultOk ||
+        std::isnan(value)) {
       continue;
     }
     const double plain = toPlain(id, value);
