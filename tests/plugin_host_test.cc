@@ -930,6 +930,33 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       EXPECT_NEAR(normalized, t.normalized, 1e-9);
     }
   }
+  // Values out of range, or not numbers, come out as the nearest end.
+  struct Outside {
+    vst3::ParamID id;
+    double value;
+    double plain;       // normalizedParamToPlain(value)
+    double normalized;  // plainParamToNormalized(value)
+    const char* shown;  // getParamStringByValue(value)
+  };
+  const double nan = std::nan("");
+  const Outside outside[] = {
+      {0, -1.0, 0.1, 0.0, "0.10 Hz"},
+      {0, 2.0, 20.0, rateNormalized(2.0), "20.00 Hz"},
+      {0, nan, 0.1, 0.0, "0.10 Hz"},
+      {1, 1.5, 100.0, 0.015, "100.0 %"},
+      {1, nan, 0.0, 0.0, "0.0 %"},
+      {2, nan, 0.0, 0.0, "Off"},
+  };
+  for (const Outside& o : outside) {
+    SCOPED_TRACE(testing::Message() << "id " << o.id << " at " << o.value);
+    EXPECT_EQ(controller->normalizedParamToPlain(o.id, o.value), o.plain);
+    EXPECT_NEAR(controller->plainParamToNormalized(o.id, o.value),
+                o.normalized, 1e-12);
+    vst3::String128 text;
+    ASSERT_EQ(controller->getParamStringByValue(o.id, o.value, text),
+              vst3::kResultOk);
+    EXPECT_EQ(narrow(text), o.shown);
+  }
   EXPECT_EQ(controller->setParamNormalized(1, 0.3), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.3, 1e-12);
   EXPECT_EQ(controller->createView("editor"), nullptr);
