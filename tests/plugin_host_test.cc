@@ -515,6 +515,43 @@ TEST_F(PluginHostTest, HasOneStereoInputAndOutput) {
   for (const auto& [size, result] : sizes) {
     EXPECT_EQ(p.audio()->canProcessSampleSize(size), result) << size;
   }
+
+  // Setups as hosts hand them in before activating, odd ones included.
+  auto* fresh =
+      create<vst3::IComponent>("Audio Module Class", vst3::kIComponentIid);
+  ASSERT_NE(fresh, nullptr);
+  void* obj = nullptr;
+  ASSERT_EQ(fresh->queryInterface(iidBytes(vst3::kIAudioProcessorIid), &obj),
+            vst3::kResultOk);
+  auto* audio = static_cast<vst3::IAudioProcessor*>(obj);
+  struct Setup {
+    const char* what;
+    double sampleRate;
+    int sampleSize;
+    int maxSamplesPerBlock;
+    vst3::tresult result;
+  };
+  const Setup setups[] = {
+      {"44.1 kHz", 44100, vst3::kSample32, 512, vst3::kResultOk},
+      {"8 kHz in blocks of one", 8000, vst3::kSample32, 1, vst3::kResultOk},
+      {"22.05 kHz, no block size", 22050, vst3::kSample32, 0, vst3::kResultOk},
+      {"768 kHz, 64-bit", 768000, vst3::kSample64, 8192, vst3::kResultOk},
+      {"zero", 0, vst3::kSample32, 512, vst3::kInvalidArgument},
+      {"negative", -44100, vst3::kSample32, 512, vst3::kInvalidArgument},
+      {"not a number", std::nan(""), vst3::kSample32, 512,
+       vst3::kInvalidArgument},
+      {"infinite", HUGE_VAL, vst3::kSample32, 512, vst3::kInvalidArgument},
+      {"beyond any clock", 1e300, vst3::kSample32, 512, vst3::kInvalidArgument},
+      {"sample size 2", 44100, 2, 512, vst3::kInvalidArgument},
+  };
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.what);
+    vst3::ProcessSetup given{0, setup.sampleSize, setup.maxSamplesPerBlock,
+                             setup.sampleRate};
+    EXPECT_EQ(audio->setupProcessing(given), setup.result);
+  }
+  EXPECT_EQ(audio->release(), 1u);
+  EXPECT_EQ(fresh->release(), 0u);
 }
 
 TEST_F(PluginHostTest, DepthZeroAndBypassLeaveTheSignalAlone) {
@@ -950,8 +987,8 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
   for (const Outside& o : outside) {
     SCOPED_TRACE(testing::Message() << "id " << o.id << " at " << o.value);
     EXPECT_EQ(controller->normalizedParamToPlain(o.id, o.value), o.plain);
-    EXPECT_NEAR(controller->plainParamToNormalized(o.id, o.value),
-                o.normalized, 1e-12);
+    EXPECT_NEAR(controller->plainParamToNormalized(o.id, o.value), o.normalized,
+                1e-12);
     vst3::String128 text;
     ASSERT_EQ(controller->getParamStringByValue(o.id, o.value, text),
               vst3::kResultOk);

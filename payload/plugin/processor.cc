@@ -1,5 +1,6 @@
 #include "processor.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +163,9 @@ vst3::tresult Processor::canProcessSampleSize(std::int32_t size) {
 std::uint32_t Processor::getLatencySamples() { return 0; }
 
 vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
-  if (!(setup.sampleRate > 0.0) ||
+  // A rate that is not a number, infinite or too high to count the ramp's
+  // samples in an int is refused.
+  if (!(setup.sampleRate > 0.0 && setup.sampleRate * kRampSeconds < INT_MAX) ||
       canProcessSampleSize(setup.symbolicSampleSize) != vst3::kResultTrue) {
     return vst3::kInvalidArgument;
   }
