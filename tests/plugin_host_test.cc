@@ -671,26 +671,37 @@ TEST_F(PluginHostTest, ParameterJumpsDoNotJumpTheOutput) {
     const char* what;
     std::string state;
     std::vector<RunningProcessor::Change> changes;
+    std::string stateAfter;  // checked when not empty
   };
+  const double nan = std::nan("");
   // At 5 Hz the gain is lowest 0.1 s in; the jumps come then.
   const Case cases[] = {
-      {"depth 0 to 100 %", quorvelState(5.0, 0.0, 0.0), {{4410, 1, 1.0}}},
-      {"depth 100 to 0 %", quorvelState(5.0, 100.0, 0.0), {{4410, 1, 0.0}}},
-      {"bypass on", quorvelState(5.0, 100.0, 0.0), {{4410, 2, 1.0}}},
-      {"bypass off", quorvelState(5.0, 100.0, 1.0), {{4410, 2, 0.0}}},
+      {"depth 0 to 100 %", quorvelState(5.0, 0.0, 0.0), {{4410, 1, 1.0}}, ""},
+      {"depth 100 to 0 %", quorvelState(5.0, 100.0, 0.0), {{4410, 1, 0.0}}, ""},
+      {"bypass on", quorvelState(5.0, 100.0, 0.0), {{4410, 2, 1.0}}, ""},
+      {"bypass off", quorvelState(5.0, 100.0, 1.0), {{4410, 2, 0.0}}, ""},
       {"rate 5 to 20 Hz",
        quorvelState(5.0, 100.0, 0.0),
-       {{4000, 0, rateNormalized(20.0)}}},
+       {{4000, 0, rateNormalized(20.0)}},
+       ""},
       {"several at once",
        quorvelState(5.0, 0.0, 0.0),
-       {{4410, 1, 1.0}, {4410, 0, 1.0}, {6000, 2, 1.0}}},
-      // A value that is not a number carries none; later ones still count.
-      {"rate not a number",
+       {{4410, 1, 1.0}, {4410, 0, 1.0}, {6000, 2, 1.0}},
+       ""},
+      // A value that is not a number carries none: the one before stays, and
+      // later ones still count.
+      {"rate not a number, then 10 Hz",
        quorvelState(5.0, 100.0, 0.0),
-       {{4000, 0, std::nan("")}, {8000, 0, rateNormalized(10.0)}}},
+       {{4000, 0, nan}, {8000, 0, rateNormalized(10.0)}},
+       ""},
       {"depth not a number",
        quorvelState(5.0, 100.0, 0.0),
-       {{4000, 1, std::nan("")}, {8000, 1, 0.5}}},
+       {{4000, 1, nan}},
+       quorvelState(5.0, 100.0, 0.0)},
+      {"bypass not a number",
+       quorvelState(5.0, 100.0, 1.0),
+       {{4000, 2, nan}},
+       quorvelState(5.0, 100.0, 1.0)},
   };
   for (const Format& format : kFormats) {
     for (const Case& c : cases) {
@@ -709,6 +720,11 @@ TEST_F(PluginHostTest, ParameterJumpsDoNotJumpTheOutput) {
                          [](double v) { return !std::isfinite(v); }) -
             out[ch].begin();
         EXPECT_EQ(firstNotFinite, out[ch].size()) << "channel " << ch;
+      }
+      if (!c.stateAfter.empty()) {
+        MemoryStream now;
+        ASSERT_EQ(p.component()->getState(&now), vst3::kResultOk);
+        EXPECT_EQ(now.bytes(), c.stateAfter);
       }
     }
   }
