@@ -515,6 +515,43 @@ TEST_F(PluginHostTest, HasOneStereoInputAndOutput) {
   for (const auto& [size, result] : sizes) {
     EXPECT_EQ(p.audio()->canProcessSampleSize(size), result) << size;
   }
+
+  // Setups as hosts hand them in before activating, odd ones included.
+  auto* fresh =
+      create<vst3::IComponent>("Audio Module Class", vst3::kIComponentIid);
+  ASSERT_NE(fresh, nullptr);
+  void* obj = nullptr;
+  ASSERT_EQ(fresh->queryInterface(iidBytes(vst3::kIAudioProcessorIid), &obj),
+            vst3::kResultOk);
+  auto* audio = static_cast<vst3::IAudioProcessor*>(obj);
+  struct Setup {
+    const char* what;
+    double sampleRate;
+    int sampleSize;
+    int maxSamplesPerBlock;
+    vst3::tresult result;
+  };
+  const Setup setups[] = {
+      {"44.1 kHz", 44100, vst3::kSample32, 512, vst3::kResultOk},
+      {"8 kHz in blocks of one", 8000, vst3::kSample32, 1, vst3::kResultOk},
+      {"22.05 kHz, no block size", 22050, vst3::kSample32, 0, vst3::kResultOk},
+      {"768 kHz, 64-bit", 768000, vst3::kSample64, 8192, vst3::kResultOk},
+      {"zero", 0, vst3::kSample32, 512, vst3::kInvalidArgument},
+      {"negative", -44100, vst3::kSample32, 512, vst3::kInvalidArgument},
+      {"not a number", std::nan(""), vst3::kSample32, 512,
+       vst3::kInvalidArgument},
+      {"infinite", HUGE_VAL, vst3::kSample32, 512, vst3::kInvalidArgument},
+      {"beyond any clock", 1e300, vst3::kSample32, 512, vst3::kInvalidArgument},
+      {"sample size 2", 44100, 2, 512, vst3::kInvalidArgument},
+  };
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.what);
+    vst3::ProcessSetup given{0, setup.sampleSize, setup.maxSamplesPerBlock,
+                             setup.sampleRate};
+    EXPECT_EQ(audio->setupProcessing(given), setup.result);
+  }
+  EXPECT_EQ(audio->release(), 1u);
+  EXPECT_EQ(fresh->release(), 0u);
 }
 
 TEST_F(PluginHostTest, DepthZeroAndBypassLeaveTheSignalAlone) {
@@ -634,19 +671,37 @@ TEST_F(PluginHostTest, ParameterJumpsDoNotJumpTheOutput) {
     const char* what;
     std::string state;
     std::vector<RunningProcessor::Change> changes;
+    std::string stateAfter;  // checked when not empty
   };
+  const double nan = std::nan("");
   // At 5 Hz the gain is lowest 0.1 s in; the jumps come then.
   const Case cases[] = {
-      {"depth 0 to 100 %", quorvelState(5.0, 0.0, 0.0), {{4410, 1, 1.0}}},
-      {"depth 100 to 0 %", quorvelState(5.0, 100.0, 0.0), {{4410, 1, 0.0}}},
-      {"bypass on", quorvelState(5.0, 100.0, 0.0), {{4410, 2, 1.0}}},
-      {"bypass off", quorvelState(5.0, 100.0, 1.0), {{4410, 2, 0.0}}},
+      {"depth 0 to 100 %", quorvelState(5.0, 0.0, 0.0), {{4410, 1, 1.0}}, ""},
+      {"depth 100 to 0 %", quorvelState(5.0, 100.0, 0.0), {{4410, 1, 0.0}}, ""},
+      {"bypass on", quorvelState(5.0, 100.0, 0.0), {{4410, 2, 1.0}}, ""},
+      {"bypass off", quorvelState(5.0, 100.0, 1.0), {{4410, 2, 0.0}}, ""},
       {"rate 5 to 20 Hz",
        quorvelState(5.0, 100.0, 0.0),
-       {{4000, 0, rateNormalized(20.0)}}},
+       {{4000, 0, rateNormalized(20.0)}},
+       ""},
       {"several at once",
        quorvelState(5.0, 0.0, 0.0),
-       {{4410, 1, 1.0}, {4410, 0, 1.0}, {6000, 2, 1.0}}},
+       {{4410, 1, 1.0}, {4410, 0, 1.0}, {6000, 2, 1.0}},
+       ""},
+      // A value that is not a number carries none: the one before stays, and
+      // later ones still count.
+      {"rate not a number, then 10 Hz",
+       quorvelState(5.0, 100.0, 0.0),
+       {{4000, 0, nan}, {8000, 0, rateNormalized(10.0)}},
+       ""},
+      {"depth not a number",
+       quorvelState(5.0, 100.0, 0.0),
+       {{4000, 1, nan}},
+       quorvelState(5.0, 100.0, 0.0)},
+      {"bypass not a number",
+       quorvelState(5.0, 100.0, 1.0),
+       {{4000, 2, nan}},
+       quorvelState(5.0, 100.0, 1.0)},
   };
   for (const Format& format : kFormats) {
     for (const Case& c : cases) {
@@ -658,6 +713,19 @@ TEST_F(PluginHostTest, ParameterJumpsDoNotJumpTheOutput) {
       const Stereo out = p.run(in, 441, c.changes);
       // The constant channel moves by less than 1 % of its level per sample.
       EXPECT_LT(largestStep(out[1]), 0.0075);
+      // And it stays a number throughout.
+      for (int ch = 0; ch < 2; ++ch) {
+        const size_t firstNotFinite =
+            std::find_if(out[ch].begin(), out[ch].end(),
+                         [](double v) { return !std::isfinite(v); }) -
+            out[ch].begin();
+        EXPECT_EQ(firstNotFinite, out[ch].size()) << "channel " << ch;
+      }
+      if (!c.stateAfter.empty()) {
+        MemoryStream now;
+        ASSERT_EQ(p.component()->getState(&now), vst3::kResultOk);
+        EXPECT_EQ(now.bytes(), c.stateAfter);
+      }
     }
   }
 }
@@ -914,6 +982,33 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
     if (t.accepted) {
       EXPECT_NEAR(normalized, t.normalized, 1e-9);
     }
+  }
+  // Values out of range, or not numbers, come out as the nearest end.
+  struct Outside {
+    vst3::ParamID id;
+    double value;
+    double plain;       // normalizedParamToPlain(value)
+    double normalized;  // plainParamToNormalized(value)
+    const char* shown;  // getParamStringByValue(value)
+  };
+  const double nan = std::nan("");
+  const Outside outside[] = {
+      {0, -1.0, 0.1, 0.0, "0.10 Hz"},
+      {0, 2.0, 20.0, rateNormalized(2.0), "20.00 Hz"},
+      {0, nan, 0.1, 0.0, "0.10 Hz"},
+      {1, 1.5, 100.0, 0.015, "100.0 %"},
+      {1, nan, 0.0, 0.0, "0.0 %"},
+      {2, nan, 0.0, 0.0, "Off"},
+  };
+  for (const Outside& o : outside) {
+    SCOPED_TRACE(testing::Message() << "id " << o.id << " at " << o.value);
+    EXPECT_EQ(controller->normalizedParamToPlain(o.id, o.value), o.plain);
+    EXPECT_NEAR(controller->plainParamToNormalized(o.id, o.value), o.normalized,
+                1e-12);
+    vst3::String128 text;
+    ASSERT_EQ(controller->getParamStringByValue(o.id, o.value, text),
+              vst3::kResultOk);
+    EXPECT_EQ(narrow(text), o.shown);
   }
   EXPECT_EQ(controller->setParamNormalized(1, 0.3), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.3, 1e-12);

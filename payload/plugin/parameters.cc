@@ -27,8 +27,9 @@ const char kMagic[4] = {'Q', 'R', 'V', 'L'};
 constexpr std::uint32_t kVersion = 1;
 constexpr std::uint32_t kBodySize = 3 * sizeof(double);
 
+// Also `min` for a value that is not a number.
 double clamp(double value, double min, double max) {
-  return value < min ? min : value > max ? max : value;
+  return !(value >= min) ? min : value > max ? max : value;
 }
 
 void copyText(const char* from, vst3::char16* to) {

@@ -1,5 +1,6 @@
 #include "processor.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +163,9 @@ vst3::tresult Processor::canProcessSampleSize(std::int32_t size) {
 std::uint32_t Processor::getLatencySamples() { return 0; }
 
 vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
-  if (!(setup.sampleRate > 0.0) ||
+  // A rate that is not a number, infinite or too high to count the ramp's
+  // samples in an int is refused.
+  if (!(setup.sampleRate > 0.0 && setup.sampleRate * kRampSeconds < INT_MAX) ||
       canProcessSampleSize(setup.symbolicSampleSize) != vst3::kResultTrue) {
     return vst3::kInvalidArgument;
   }
@@ -194,8 +197,10 @@ void Processor::readChanges(vst3::IParameterChanges* changes) {
     const std::int32_t points = queue->getPointCount();
     std::int32_t offset = 0;
     double value = 0.0;
+    // A value that is not a number says nothing; the target stays.
     if (points <= 0 ||
-        queue->getPoint(points - 1, offset, value) != vst3::kResultOk) {
+        queue->getPoint(points - 1, offset, value) != vst3::kResultOk ||
+        std::isnan(value)) {
       continue;
     }
     const double plain = toPlain(id, value);
