@@ -69,6 +69,37 @@ TEST_F(DialogueTest, AcceptedAnswerLeadsToConfirmation) {
                                   onTerminal(kConfirmationScreen));
 }
 
+TEST_F(DialogueTest, LongAnswersNeedNoMoreThanASmallStack) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool accepted;
+  };
+  const std::string spaces(1500, ' ');
+  const Case cases[] = {
+      {"spaces around yes", spaces + "yes" + spaces, true},
+      {"spaces around no", spaces + "no" + spaces, false},
+      {"spaces alone", spaces + spaces, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession::Options options = setupOptions(home.path());
+    options.stackLimit = 64 * 1024;
+    PtySession session(options);
+    ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+    session.type(c.answer + "\n");
+    if (c.accepted) {
+      EXPECT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"))
+          << session.output().substr(session.output().size() - 200);
+      continue;  // the session ends the program
+    }
+    RunResult result = session.finish();
+    EXPECT_TRUE(result.exitedWith(0)) << result.status;
+    EXPECT_EQ(result.output,
+              onTerminal(bannerAndAgreement()) + c.answer + "\r\n");
+  }
+}
+
 TEST_F(DialogueTest, EndOfInputAtAgreementDeclines) {
   PtySession session(setupOptions(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
