@@ -1,5 +1,6 @@
 // Installing the bundle, and every way the installation can fail.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,17 @@ TEST_F(InstallTest, SecondRunReplacesTheBundlesFilesAndKeepsTheUsers) {
   EXPECT_EQ(readFile(own), "<preset/>");
   expectBundleMatchesArchive(bundle);
   EXPECT_EQ(copies.added().size(), 2u);
+}
+
+TEST_F(InstallTest, InstallsWhenStartedWithChildSignalsIgnored) {
+  PtySession::Options options = setupOptions(home.path());
+  options.ignoredSignals = {SIGCHLD};
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  expectBundleMatchesArchive(home.path() / kBundle);
 }
 
 TEST_F(InstallTest, LeavesFilesAndLinksAlreadyInTmpAlone) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -92,6 +93,10 @@ std::string installArchive(const unsigned char* bytes, std::uint64_t length) {
   }
   const WrittenFile archive = writeFile(bytes, length);
   if (!archive.error.empty()) return archive.error;
+  // A parent that ignores SIGCHLD passes that on, and then the system reaps
+  // the shell itself and system() cannot learn how the command ended. This
+  // puts back the default; it installs no handler.
+  std::signal(SIGCHLD, SIG_DFL);
   std::string failure = runCommand(std::string("mkdir -p ") + kBundleFolder);
   if (!failure.empty()) return failure;
   // The files belong to whoever installs, not to the owner recorded in the
