@@ -110,7 +110,7 @@ double installByHand() {
   expect(close(fd) == 0, "close");
   expect(std::system(("mkdir -p " + kBundleFolder).c_str()) == 0, "mkdir");
   expect(
-      std::system(("tar --no-same-owner -xf " + path + " -C " + kBundleFolder)
+      std::system(("tar --no-same-owner --strip-components=1 -xf " + path + " -C " + kBundleFolder)
                       .c_str()) == 0,
       "tar");
   return millisecondsSince(start);

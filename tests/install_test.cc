@@ -30,17 +30,21 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 // Every member of the embedded archive is in `bundle` with its contents, its
-// mode and the installing user as owner.
-void expectBundleMatchesArchive(const fs::path& bundle) {
+// mode and the installing user as owner; the bundle folder itself too unless
+// it was there before.
+void expectBundleMatchesArchive(const fs::path& bundle, uid_t owner = geteuid(),
+                                gid_t group = getegid(),
+                                bool folderWasThere = false) {
   for (const TarMember& member : tarMembers(embeddedArchive())) {
     SCOPED_TRACE(member.name);
+    if (folderWasThere && member.name == "./") continue;
     const fs::path path = bundle / member.name;
     struct stat info;
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
     EXPECT_EQ(S_ISDIR(info.st_mode), member.directory);
     EXPECT_EQ(info.st_mode & 07777, member.mode);
-    EXPECT_EQ(info.st_uid, geteuid());
-    EXPECT_EQ(info.st_gid, getegid());
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
     if (!member.directory) {
       EXPECT_EQ(readFile(path), member.data);
     }
@@ -140,6 +144,40 @@ TEST_F(InstallTest, InstallsWhenStartedWithChildSignalsIgnored) {
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   EXPECT_EQ(result.output, installTranscript());
   expectBundleMatchesArchive(home.path() / kBundle);
+}
+
+TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
+  SKIP_UNLESS_ROOT("Running as two other users");
+  // The user who installs, and the one whose bundle folder it is.
+  constexpr uid_t kUser = 64301, kOther = 64302;
+  constexpr gid_t kGroup = 64301;
+  ScratchDir bin;
+  fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec |
+                                  fs::perms::others_read |
+                                  fs::perms::others_exec);
+  fs::copy_file(setupExecutable(), bin.path() / "quorvel-setup");
+  const fs::path bundle = home.path() / kBundle;
+  fs::create_directories(bundle);
+  ASSERT_EQ(chown(home.path().c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(chown(bundle.parent_path().c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(chown(bundle.c_str(), kOther, kOther), 0);
+  fs::permissions(bundle, fs::perms::all);
+  PtySession::Options options = setupOptions(home.path());
+  options.argv = {(bin.path() / "quorvel-setup").string()};
+  options.uid = kUser;
+  options.gid = kGroup;
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  expectBundleMatchesArchive(bundle, kUser, kGroup, true);
+  // The folder stays as its owner left it.
+  struct stat info;
+  ASSERT_EQ(lstat(bundle.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kOther);
+  EXPECT_EQ(info.st_mode & 07777, 0777u);
 }
 
 TEST_F(InstallTest, LeavesFilesAndLinksAlreadyInTmpAlone) {
@@ -273,7 +311,7 @@ const Fault kFaults[] = {
        const std::string path = (scratch / "bin").string();
        setEnv(o, "PATH", &path);
      },
-     "The command \"tar --no-same-owner -xf /tmp/Quorvel_1_1.vst3.",
+     "The command \"tar --no-same-owner --strip-components=1 -xf /tmp/Quorvel_1_1.vst3.",
      [](const fs::path& home, const fs::path&, const RunResult& r) {
        EXPECT_NE(r.output.find(" -C ~/.vst3/Quorvel_1_1.vst3\" failed: the "
                                "command was not found (exit status 127).\r\n"),
