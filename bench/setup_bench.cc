@@ -109,10 +109,10 @@ double installByHand() {
   }
   expect(close(fd) == 0, "close");
   expect(std::system(("mkdir -p " + kBundleFolder).c_str()) == 0, "mkdir");
-  expect(
-      std::system(("tar --no-same-owner --strip-components=1 -xf " + path + " -C " + kBundleFolder)
-                      .c_str()) == 0,
-      "tar");
+  expect(std::system(("tar --no-same-owner --strip-components=1 -xf " + path +
+                      " -C " + kBundleFolder)
+                         .c_str()) == 0,
+         "tar");
   return millisecondsSince(start);
 }
 

@@ -311,7 +311,8 @@ const Fault kFaults[] = {
        const std::string path = (scratch / "bin").string();
        setEnv(o, "PATH", &path);
      },
-     "The command \"tar --no-same-owner --strip-components=1 -xf /tmp/Quorvel_1_1.vst3.",
+     "The command \"tar --no-same-owner --strip-components=1 -xf "
+     "/tmp/Quorvel_1_1.vst3.",
      [](const fs::path& home, const fs::path&, const RunResult& r) {
        EXPECT_NE(r.output.find(" -C ~/.vst3/Quorvel_1_1.vst3\" failed: the "
                                "command was not found (exit status 127).\r\n"),
@@ -383,8 +384,8 @@ const Fault kTmpFaults[] = {
 // when it can. In a chroot whose root is not a mount point, for one, unshare
 // cannot make the mounts private.
 std::string whyNoPrivateMounts() {
-  std::FILE* probe = popen(
-      "/usr/bin/unshare --mount --propagation private true 2>&1", "r");
+  std::FILE* probe =
+      popen("/usr/bin/unshare --mount --propagation private true 2>&1", "r");
   if (probe == nullptr) return "cannot run unshare";
   std::string said;
   char buffer[256];

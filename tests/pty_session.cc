@@ -50,7 +50,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 
 // The "wchar" count of /proc/PID/io: bytes the process wrote, by any means.
 long long bytesWrittenBy(pid_t pid) {
-  std::FILE* io = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+  std::FILE* io =
+      std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
   if (io == nullptr) return -1;
   long long written = -1;
   char line[128];

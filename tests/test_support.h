@@ -15,10 +15,11 @@
 
 // Skips the running test unless it runs as the superuser, saying what needs
 // root. Every test that needs root starts with it.
-#define SKIP_UNLESS_ROOT(what)                                   \
-  if (geteuid() != 0)                                            \
-  GTEST_SKIP() << (what) << " needs root; run the tests as root " \
-                            "to include this one"
+#define SKIP_UNLESS_ROOT(what)                          \
+  if (geteuid() != 0)                                   \
+  GTEST_SKIP() << (what)                                \
+               << " needs root; run the tests as root " \
+                  "to include this one"
 
 // The executable under test.
 std::string setupExecutable();
