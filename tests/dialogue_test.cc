@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "marking_pause.h"
 #include "test_support.h"
 
 namespace {
@@ -58,6 +59,23 @@ TEST_F(DialogueTest, DeclineShowsBannerAndAgreementThenEndsQuietly) {
   EXPECT_EQ(result.output, onTerminal(bannerAndAgreement()) + "n\r\n");
   EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
   EXPECT_TRUE(copies.added().empty());
+}
+
+TEST_F(DialogueTest, EachPauseComesBeforeItsLineBreakReachesTheTerminal) {
+  PtySession::Options options = setupOptions(home.path());
+  options.argv = {markedSetupExecutable()};
+  PtySession session(options);
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.type("n\n");
+  RunResult result = session.finish();
+
+  std::string expected;
+  for (char c : onTerminal(bannerAndAgreement())) {
+    if (c == '\r') expected += kPauseMarker;
+    expected += c;
+  }
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, expected + "n\r\n");
 }
 
 TEST_F(DialogueTest, AcceptedAnswerLeadsToConfirmation) {

@@ -24,6 +24,10 @@
 // The executable under test.
 std::string setupExecutable();
 
+// A build of it whose line-break pause writes kPauseMarker to the terminal
+// instead of sleeping.
+std::string markedSetupExecutable();
+
 // Options that run the setup utility with `home` as HOME and the system's
 // usual PATH.
 PtySession::Options setupOptions(const std::filesystem::path& home);
