@@ -14,6 +14,14 @@ const std::string kRefusal =
 
 class DialogueTest : public ::testing::Test {
  protected:
+  // Options for a run whose copy in /tmp, if it makes one, `copies` learns
+  // of.
+  PtySession::Options watched(const std::filesystem::path& home) {
+    PtySession::Options options = setupOptions(home);
+    copies.watch(options);
+    return options;
+  }
+
   ScratchDir home;
   TmpCopies copies;
 };
@@ -31,7 +39,7 @@ TEST_F(DialogueTest, RefusesUnlessAllThreeStreamsAreTerminals) {
     // Input that would be accepted if the program read it.
     const auto file = scratch.path() / "redirected";
     { std::ofstream(file) << (c.stream == 0 ? "y\n\n" : ""); }
-    PtySession::Options options = setupOptions(home.path());
+    PtySession::Options options = watched(home.path());
     options.redirected = {c.stream};
     options.redirectPath = file;
     PtySession session(options);
@@ -50,7 +58,7 @@ TEST_F(DialogueTest, RefusesUnlessAllThreeStreamsAreTerminals) {
 }
 
 TEST_F(DialogueTest, DeclineShowsBannerAndAgreementThenEndsQuietly) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.type("n\n");
   RunResult result = session.finish();
@@ -59,10 +67,12 @@ TEST_F(DialogueTest, DeclineShowsBannerAndAgreementThenEndsQuietly) {
   EXPECT_EQ(result.output, onTerminal(bannerAndAgreement()) + "n\r\n");
   EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
   EXPECT_TRUE(copies.added().empty());
+  EXPECT_LT(result.bytesWritten,
+            static_cast<long long>(embeddedArchive().size()));
 }
 
 TEST_F(DialogueTest, EachPauseComesBeforeItsLineBreakReachesTheTerminal) {
-  PtySession::Options options = setupOptions(home.path());
+  PtySession::Options options = watched(home.path());
   options.argv = {markedSetupExecutable()};
   PtySession session(options);
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
@@ -79,7 +89,7 @@ TEST_F(DialogueTest, EachPauseComesBeforeItsLineBreakReachesTheTerminal) {
 }
 
 TEST_F(DialogueTest, AcceptedAnswerLeadsToConfirmation) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.type("  Yes.\n");
   ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
@@ -101,7 +111,7 @@ TEST_F(DialogueTest, LongAnswersNeedNoMoreThanASmallStack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PtySession::Options options = setupOptions(home.path());
+    PtySession::Options options = watched(home.path());
     options.stackLimit = 64 * 1024;
     PtySession session(options);
     ASSERT_TRUE(session.waitFor(kAgreementPrompt));
@@ -119,7 +129,7 @@ TEST_F(DialogueTest, LongAnswersNeedNoMoreThanASmallStack) {
 }
 
 TEST_F(DialogueTest, EndOfInputAtAgreementDeclines) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.sendEndOfInput();
   RunResult result = session.finish();
@@ -129,7 +139,7 @@ TEST_F(DialogueTest, EndOfInputAtAgreementDeclines) {
 }
 
 TEST_F(DialogueTest, AnswerEndedByEndOfInputCountsAndConfirmationGoesOn) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   // The first ^D hands over the typed "y", the second ends input.
   session.type("y");
@@ -143,7 +153,7 @@ TEST_F(DialogueTest, AnswerEndedByEndOfInputCountsAndConfirmationGoesOn) {
 }
 
 TEST_F(DialogueTest, EndOfInputAtConfirmationProceeds) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.type("y\n");
   ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
@@ -155,7 +165,7 @@ TEST_F(DialogueTest, EndOfInputAtConfirmationProceeds) {
 }
 
 TEST_F(DialogueTest, InterruptAtAgreementPromptEndsTheProgram) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.sendInterrupt();
   RunResult result = session.finish();

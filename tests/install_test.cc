@@ -94,12 +94,19 @@ class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override { umask(022); }
 
+  // Options for a run whose copy in /tmp `copies` learns of.
+  PtySession::Options watched(const fs::path& home) {
+    PtySession::Options options = setupOptions(home);
+    copies.watch(options);
+    return options;
+  }
+
   ScratchDir home;
   TmpCopies copies;
 };
 
 TEST_F(InstallTest, FreshInstallUnpacksTheWholeBundle) {
-  RunResult result = agreeAndInstall(setupOptions(home.path()));
+  RunResult result = agreeAndInstall(watched(home.path()));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   EXPECT_EQ(result.output, installTranscript());
@@ -119,14 +126,14 @@ TEST_F(InstallTest, FreshInstallUnpacksTheWholeBundle) {
 }
 
 TEST_F(InstallTest, SecondRunReplacesTheBundlesFilesAndKeepsTheUsers) {
-  ASSERT_TRUE(agreeAndInstall(setupOptions(home.path())).exitedWith(0));
+  ASSERT_TRUE(agreeAndInstall(watched(home.path())).exitedWith(0));
   const fs::path bundle = home.path() / kBundle;
   const fs::path own = bundle / "Contents/Resources/my-preset.xml";
   const fs::path info = bundle / "Contents/Resources/moduleinfo.json";
   writeText(own, "<preset/>");
   writeText(info, "stale");
 
-  RunResult result = agreeAndInstall(setupOptions(home.path()));
+  RunResult result = agreeAndInstall(watched(home.path()));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   EXPECT_EQ(result.output, installTranscript());
@@ -136,7 +143,7 @@ TEST_F(InstallTest, SecondRunReplacesTheBundlesFilesAndKeepsTheUsers) {
 }
 
 TEST_F(InstallTest, InstallsWhenStartedWithChildSignalsIgnored) {
-  PtySession::Options options = setupOptions(home.path());
+  PtySession::Options options = watched(home.path());
   options.ignoredSignals = {SIGCHLD};
 
   RunResult result = agreeAndInstall(options);
@@ -163,7 +170,7 @@ TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
   ASSERT_EQ(chown(bundle.parent_path().c_str(), kUser, kGroup), 0);
   ASSERT_EQ(chown(bundle.c_str(), kOther, kOther), 0);
   fs::permissions(bundle, fs::perms::all);
-  PtySession::Options options = setupOptions(home.path());
+  PtySession::Options options = watched(home.path());
   options.argv = {(bin.path() / "quorvel-setup").string()};
   options.uid = kUser;
   options.gid = kGroup;
@@ -180,28 +187,47 @@ TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
   EXPECT_EQ(info.st_mode & 07777, 0777u);
 }
 
+// Removes the files it is given when it goes.
+class RemovedAfterwards {
+ public:
+  explicit RemovedAfterwards(std::vector<fs::path> paths) : paths(paths) {}
+  RemovedAfterwards(const RemovedAfterwards&) = delete;
+  RemovedAfterwards& operator=(const RemovedAfterwards&) = delete;
+  ~RemovedAfterwards() {
+    std::error_code ignored;
+    for (const fs::path& path : paths) fs::remove(path, ignored);
+  }
+
+ private:
+  std::vector<fs::path> paths;
+};
+
+// Files and links of the copies' kind of name, someone else's, stay as they
+// are. (Whether an existing name would be opened is not tested here: the
+// copy's name is random and never meets these; creating it exclusively is
+// left to mkstemp.)
 TEST_F(InstallTest, LeavesFilesAndLinksAlreadyInTmpAlone) {
-  const fs::path decoyFile = "/tmp/Quorvel_1_1.vst3.decoyF";
-  const fs::path decoyLink = "/tmp/Quorvel_1_1.vst3.decoyL";
+  const fs::path decoyFile =
+      "/tmp/Quorvel_1_1.vst3.decoyF" + std::to_string(getpid());
+  const fs::path decoyLink =
+      "/tmp/Quorvel_1_1.vst3.decoyL" + std::to_string(getpid());
+  RemovedAfterwards decoys({decoyFile, decoyLink});
   const fs::path target = home.path() / "target";
   writeText(decoyFile, "someone else's");
   writeText(target, "link target");
   fs::create_symlink(target, decoyLink);
 
-  RunResult result = agreeAndInstall(setupOptions(home.path()));
+  RunResult result = agreeAndInstall(watched(home.path()));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   EXPECT_EQ(readFile(decoyFile), "someone else's");
   EXPECT_EQ(fs::read_symlink(decoyLink), target);
   EXPECT_EQ(readFile(target), "link target");
-  // The decoys, and one copy of the installer's own.
   const std::vector<fs::path> added = copies.added();
-  ASSERT_EQ(added.size(), 3u);
-  for (const fs::path& copy : added) {
-    if (copy != decoyFile && copy != decoyLink) {
-      EXPECT_EQ(readFile(copy), embeddedArchive());
-    }
-  }
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_NE(added[0], decoyFile);
+  EXPECT_NE(added[0], decoyLink);
+  EXPECT_EQ(readFile(added[0]), embeddedArchive());
 }
 
 TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
@@ -209,7 +235,7 @@ TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
   const fs::path odd = home.path() /
                        "it's a \"home\" $(touch made-by-dollar) "
                        "`touch made-by-backquote`;touch made-by-semicolon";
-  PtySession::Options options = setupOptions(odd);
+  PtySession::Options options = watched(odd);
   options.workingDir = work.path();
 
   RunResult result = agreeAndInstall(options);
@@ -228,13 +254,13 @@ TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
 TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
   // A tar that takes its time, so the interrupt lands while it runs.
   ScratchDir bin;
-  writeText(bin.path() / "tar", "#!/bin/sh\necho unpacking\nsleep 30\n");
-  fs::permissions(bin.path() / "tar", fs::perms::owner_all);
   fs::create_symlink("/bin/mkdir", bin.path() / "mkdir");
   fs::create_symlink("/bin/sleep", bin.path() / "sleep");
   PtySession::Options options = setupOptions(home.path());
   const std::string path = bin.path().string();
   setEnv(options, "PATH", &path);
+  copies.watch(options);
+  copies.replaceTar("echo unpacking\nsleep 30");
 
   PtySession session(options);
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
@@ -284,6 +310,7 @@ struct Fault {
   std::function<void(const fs::path& home, const fs::path& scratch,
                      const RunResult&)>
       check;
+  bool leavesCopy = false;  // the copy in /tmp is made and left there
 };
 
 // Runs the utility in a mount namespace of its own, with `mount` run first
@@ -318,7 +345,8 @@ const Fault kFaults[] = {
                                "command was not found (exit status 127).\r\n"),
                  std::string::npos);
        EXPECT_TRUE(fs::is_empty(home / kBundle));
-     }},
+     },
+     true},
     {"bundle folder is a file",
      [](const fs::path& home, const fs::path&, PtySession::Options&) {
        fs::create_directory(home / ".vst3");
@@ -328,7 +356,8 @@ const Fault kFaults[] = {
      "status 1.",
      [](const fs::path& home, const fs::path&, const RunResult&) {
        EXPECT_EQ(readFile(home / kBundle), "my notes");
-     }},
+     },
+     true},
     {"HOME unset",
      [](const fs::path&, const fs::path&, PtySession::Options& o) {
        setEnv(o, "HOME", nullptr);
@@ -396,11 +425,24 @@ std::string whyNoPrivateMounts() {
   return said.empty() ? "unshare failed" : said;
 }
 
+// Claims the copy the run left in /tmp, which it names when its tar
+// command fails, or otherwise the one new copy if it can be told apart.
+void claimLeftCopy(TmpCopies& copies, const std::string& output) {
+  const std::string prefix = "/tmp/Quorvel_1_1.vst3.";
+  const size_t at = output.find(prefix);
+  if (at != std::string::npos) {
+    copies.claim(output.substr(at, prefix.size() + 6));
+  } else {
+    copies.claimSoleNewCopy(embeddedArchive());
+  }
+}
+
 void expectReportedAsFailure(const Fault& fault) {
   SCOPED_TRACE(fault.name);
   ScratchDir faultHome, scratch;
   TmpCopies faultCopies;
   PtySession::Options options = setupOptions(faultHome.path());
+  faultCopies.watch(options);
   options.workingDir = scratch.path();
   fault.arrange(faultHome.path(), scratch.path(), options);
 
@@ -417,6 +459,19 @@ void expectReportedAsFailure(const Fault& fault) {
   EXPECT_EQ(result.output.find("Thanks!"), std::string::npos);
   EXPECT_EQ(result.output.find("has been installed"), std::string::npos);
   fault.check(faultHome.path(), scratch.path(), result);
+  // The program itself writes the copy, so what it wrote in all tells
+  // whether it made one, whatever else appears in /tmp meanwhile.
+  const long long archiveSize =
+      static_cast<long long>(embeddedArchive().size());
+  ASSERT_GE(result.bytesWritten, 0);
+  if (fault.leavesCopy) {
+    EXPECT_GE(result.bytesWritten, archiveSize);
+  } else {
+    EXPECT_LT(result.bytesWritten, archiveSize) << "a copy was written";
+  }
+  if (result.bytesWritten >= archiveSize && faultCopies.added().empty()) {
+    claimLeftCopy(faultCopies, result.output);
+  }
 }
 
 TEST_F(InstallTest, FailuresAreReportedAndNeverCalledSuccess) {
