@@ -230,6 +230,22 @@ TEST_F(InstallTest, LeavesFilesAndLinksAlreadyInTmpAlone) {
   EXPECT_EQ(readFile(added[0]), embeddedArchive());
 }
 
+TEST_F(InstallTest, CopyIsMadeInTmpWhateverTmpdirSays) {
+  ScratchDir elsewhere;
+  PtySession::Options options = watched(home.path());
+  const std::string tmpdir = elsewhere.path().string();
+  setEnv(options, "TMPDIR", &tmpdir);
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  const std::vector<fs::path> added = copies.added();
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].parent_path(), "/tmp");
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
 TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
   ScratchDir work;
   const fs::path odd = home.path() /
