@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "test_support.h"
 
@@ -59,6 +63,36 @@ void setEnv(PtySession::Options& options, const std::string& name,
     return entry.starts_with(name + "=");
   });
   if (value != nullptr) options.env.push_back(name + "=" + *value);
+}
+
+// Waits until a process named `name` runs among the descendants of
+// `ancestor`; false if none does within 20 seconds.
+bool waitForDescendant(pid_t ancestor, const std::string& name) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::map<pid_t, pid_t> parents;
+    std::vector<pid_t> named;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator("/proc", ignored)) {
+      const std::string stat = readFile(entry.path() / "stat");
+      // "PID (NAME) STATE PPID ...", where NAME may hold anything.
+      const size_t open = stat.find(" ("), close = stat.rfind(") ");
+      if (open == std::string::npos || close == std::string::npos) continue;
+      const pid_t pid = std::atoi(stat.c_str());
+      parents[pid] = std::atoi(stat.c_str() + close + 4);
+      if (stat.substr(open + 2, close - open - 2) == name) named.push_back(pid);
+    }
+    for (pid_t pid : named) {
+      for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+        pid = parents.count(pid) ? parents[pid] : 0;
+        if (pid == ancestor) return true;
+      }
+    }
+    usleep(1000);
+  }
+  return false;
 }
 
 // A folder holding nothing but a static busybox as sh, mkdir and tar, an
@@ -276,7 +310,7 @@ TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
   const std::string path = bin.path().string();
   setEnv(options, "PATH", &path);
   copies.watch(options);
-  copies.replaceTar("echo unpacking\nsleep 30");
+  copies.replaceTar("echo unpacking\nexec sleep 30");
 
   PtySession session(options);
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
@@ -284,6 +318,8 @@ TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
   ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
   session.type("\n");
   ASSERT_TRUE(session.waitFor("Done.\r\nunpacking\r\n"));
+  // Only the sleep itself surely takes the interrupt at once.
+  ASSERT_TRUE(waitForDescendant(session.pid(), "sleep"));
   session.sendInterrupt();
   RunResult result = session.finish();
 
