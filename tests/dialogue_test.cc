@@ -1,6 +1,9 @@
 // The setup dialogue as a person at a terminal sees it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -26,6 +29,40 @@ class DialogueTest : public ::testing::Test {
   TmpCopies copies;
 };
 
+// Holds a pipe with `text` in it, open at both ends, at `path`: what a
+// reader takes out of it is gone, and what nobody reads stays.
+class FilledPipe {
+ public:
+  FilledPipe(const std::filesystem::path& path, const std::string& text) {
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd >= 0 && write(fd, text.data(), text.size()) < 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  FilledPipe(const FilledPipe&) = delete;
+  FilledPipe& operator=(const FilledPipe&) = delete;
+  ~FilledPipe() {
+    if (fd >= 0) close(fd);
+  }
+
+  bool ready() const { return fd >= 0; }
+
+  // What is still in the pipe.
+  std::string unread() const {
+    std::string left;
+    char buffer[256];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      left.append(buffer, static_cast<size_t>(n));
+    }
+    return left;
+  }
+
+ private:
+  int fd = -1;
+};
+
 TEST_F(DialogueTest, RefusesUnlessAllThreeStreamsAreTerminals) {
   struct Case {
     const char* name;
@@ -33,25 +70,33 @@ TEST_F(DialogueTest, RefusesUnlessAllThreeStreamsAreTerminals) {
   };
   const Case cases[] = {
       {"standard input", 0}, {"standard output", 1}, {"standard error", 2}};
+  // Input that would be accepted if the program read it.
+  const std::string answers = "y\n\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir scratch;
-    // Input that would be accepted if the program read it.
     const auto file = scratch.path() / "redirected";
-    { std::ofstream(file) << (c.stream == 0 ? "y\n\n" : ""); }
+    std::ofstream{file};
+    // Standard input comes from a pipe instead, so reading it would show.
+    const auto pipe = scratch.path() / "input";
+    FilledPipe input(pipe, answers);
+    ASSERT_TRUE(input.ready());
     PtySession::Options options = watched(home.path());
     options.redirected = {c.stream};
-    options.redirectPath = file;
+    options.redirectPath = c.stream == 0 ? pipe : file;
     PtySession session(options);
     RunResult result = session.finish();
 
     EXPECT_TRUE(result.exitedWith(0)) << result.status;
-    if (c.stream == 1) {
+    if (c.stream == 0) {
+      EXPECT_EQ(result.output, onTerminal(kRefusal));
+      EXPECT_EQ(input.unread(), answers) << "the program read its input";
+    } else if (c.stream == 1) {
       EXPECT_EQ(result.output, "");
       EXPECT_EQ(readFile(file), kRefusal);
     } else {
       EXPECT_EQ(result.output, onTerminal(kRefusal));
-      EXPECT_EQ(readFile(file), c.stream == 0 ? "y\n\n" : "");
+      EXPECT_EQ(readFile(file), "");
     }
     EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
   }
