@@ -188,7 +188,7 @@ TEST_F(InstallTest, InstallsWhenStartedWithChildSignalsIgnored) {
 }
 
 TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
-  SKIP_UNLESS_ROOT("Running as two other users");
+  SKIP_UNLESS_ROOT("running as other users");
   // The user who installs, and the one whose bundle folder it is.
   constexpr uid_t kUser = 64301, kOther = 64302;
   constexpr gid_t kGroup = 64301;
