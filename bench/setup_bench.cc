@@ -86,6 +86,8 @@ InstallRun installRun() {
   const double elapsed = millisecondsSince(enter);
   RunResult result = session.finish();
   expect(result.exitedWith(0), "installation failed");
+  sandbox.copies.claimSoleNewCopy(std::string(
+      reinterpret_cast<const char*>(bundleArchive), bundleArchiveSize));
   // Two pauses fall in that span: before the line break after "Done." and
   // before the farewell's first.
   return {elapsed - 2 * kPauseMs,
@@ -102,6 +104,7 @@ double installByHand() {
   std::string path = "/tmp/Quorvel_1_1.vst3.XXXXXX";
   const int fd = mkstemp(path.data());
   expect(fd >= 0, "mkstemp");
+  sandbox.copies.claim(path);
   for (std::uint64_t done = 0; done < bundleArchiveSize;) {
     const ssize_t n = write(fd, bundleArchive + done, bundleArchiveSize - done);
     expect(n > 0, "write");
@@ -109,10 +112,10 @@ double installByHand() {
   }
   expect(close(fd) == 0, "close");
   expect(std::system(("mkdir -p " + kBundleFolder).c_str()) == 0, "mkdir");
-  expect(
-      std::system(("tar --no-same-owner -xf " + path + " -C " + kBundleFolder)
-                      .c_str()) == 0,
-      "tar");
+  expect(std::system(("tar --no-same-owner --strip-components=1 -xf " + path +
+                      " -C " + kBundleFolder)
+                         .c_str()) == 0,
+         "tar");
   return millisecondsSince(start);
 }
 

@@ -1,9 +1,13 @@
 // The setup dialogue as a person at a terminal sees it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
+#include "marking_pause.h"
 #include "test_support.h"
 
 namespace {
@@ -13,8 +17,50 @@ const std::string kRefusal =
 
 class DialogueTest : public ::testing::Test {
  protected:
+  // Options for a run whose copy in /tmp, if it makes one, `copies` learns
+  // of.
+  PtySession::Options watched(const std::filesystem::path& home) {
+    PtySession::Options options = setupOptions(home);
+    copies.watch(options);
+    return options;
+  }
+
   ScratchDir home;
   TmpCopies copies;
+};
+
+// Holds a pipe with `text` in it, open at both ends, at `path`: what a
+// reader takes out of it is gone, and what nobody reads stays.
+class FilledPipe {
+ public:
+  FilledPipe(const std::filesystem::path& path, const std::string& text) {
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd >= 0 && write(fd, text.data(), text.size()) < 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  FilledPipe(const FilledPipe&) = delete;
+  FilledPipe& operator=(const FilledPipe&) = delete;
+  ~FilledPipe() {
+    if (fd >= 0) close(fd);
+  }
+
+  bool ready() const { return fd >= 0; }
+
+  // What is still in the pipe.
+  std::string unread() const {
+    std::string left;
+    char buffer[256];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      left.append(buffer, static_cast<size_t>(n));
+    }
+    return left;
+  }
+
+ private:
+  int fd = -1;
 };
 
 TEST_F(DialogueTest, RefusesUnlessAllThreeStreamsAreTerminals) {
@@ -24,32 +70,40 @@ TEST_F(DialogueTest, RefusesUnlessAllThreeStreamsAreTerminals) {
   };
   const Case cases[] = {
       {"standard input", 0}, {"standard output", 1}, {"standard error", 2}};
+  // Input that would be accepted if the program read it.
+  const std::string answers = "y\n\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir scratch;
-    // Input that would be accepted if the program read it.
     const auto file = scratch.path() / "redirected";
-    { std::ofstream(file) << (c.stream == 0 ? "y\n\n" : ""); }
-    PtySession::Options options = setupOptions(home.path());
+    std::ofstream{file};
+    // Standard input comes from a pipe instead, so reading it would show.
+    const auto pipe = scratch.path() / "input";
+    FilledPipe input(pipe, answers);
+    ASSERT_TRUE(input.ready());
+    PtySession::Options options = watched(home.path());
     options.redirected = {c.stream};
-    options.redirectPath = file;
+    options.redirectPath = c.stream == 0 ? pipe : file;
     PtySession session(options);
     RunResult result = session.finish();
 
     EXPECT_TRUE(result.exitedWith(0)) << result.status;
-    if (c.stream == 1) {
+    if (c.stream == 0) {
+      EXPECT_EQ(result.output, onTerminal(kRefusal));
+      EXPECT_EQ(input.unread(), answers) << "the program read its input";
+    } else if (c.stream == 1) {
       EXPECT_EQ(result.output, "");
       EXPECT_EQ(readFile(file), kRefusal);
     } else {
       EXPECT_EQ(result.output, onTerminal(kRefusal));
-      EXPECT_EQ(readFile(file), c.stream == 0 ? "y\n\n" : "");
+      EXPECT_EQ(readFile(file), "");
     }
     EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
   }
 }
 
 TEST_F(DialogueTest, DeclineShowsBannerAndAgreementThenEndsQuietly) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.type("n\n");
   RunResult result = session.finish();
@@ -58,10 +112,29 @@ TEST_F(DialogueTest, DeclineShowsBannerAndAgreementThenEndsQuietly) {
   EXPECT_EQ(result.output, onTerminal(bannerAndAgreement()) + "n\r\n");
   EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
   EXPECT_TRUE(copies.added().empty());
+  EXPECT_LT(result.bytesWritten,
+            static_cast<long long>(embeddedArchive().size()));
+}
+
+TEST_F(DialogueTest, EachPauseComesBeforeItsLineBreakReachesTheTerminal) {
+  PtySession::Options options = watched(home.path());
+  options.argv = {markedSetupExecutable()};
+  PtySession session(options);
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.type("n\n");
+  RunResult result = session.finish();
+
+  std::string expected;
+  for (char c : onTerminal(bannerAndAgreement())) {
+    if (c == '\r') expected += kPauseMarker;
+    expected += c;
+  }
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, expected + "n\r\n");
 }
 
 TEST_F(DialogueTest, AcceptedAnswerLeadsToConfirmation) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.type("  Yes.\n");
   ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
@@ -69,8 +142,39 @@ TEST_F(DialogueTest, AcceptedAnswerLeadsToConfirmation) {
                                   onTerminal(kConfirmationScreen));
 }
 
+TEST_F(DialogueTest, LongAnswersNeedNoMoreThanASmallStack) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool accepted;
+  };
+  const std::string spaces(1500, ' ');
+  const Case cases[] = {
+      {"spaces around yes", spaces + "yes" + spaces, true},
+      {"spaces around no", spaces + "no" + spaces, false},
+      {"spaces alone", spaces + spaces, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession::Options options = watched(home.path());
+    options.stackLimit = 64 * 1024;
+    PtySession session(options);
+    ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+    session.type(c.answer + "\n");
+    if (c.accepted) {
+      EXPECT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"))
+          << session.output().substr(session.output().size() - 200);
+      continue;  // the session ends the program
+    }
+    RunResult result = session.finish();
+    EXPECT_TRUE(result.exitedWith(0)) << result.status;
+    EXPECT_EQ(result.output,
+              onTerminal(bannerAndAgreement()) + c.answer + "\r\n");
+  }
+}
+
 TEST_F(DialogueTest, EndOfInputAtAgreementDeclines) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.sendEndOfInput();
   RunResult result = session.finish();
@@ -80,7 +184,7 @@ TEST_F(DialogueTest, EndOfInputAtAgreementDeclines) {
 }
 
 TEST_F(DialogueTest, AnswerEndedByEndOfInputCountsAndConfirmationGoesOn) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   // The first ^D hands over the typed "y", the second ends input.
   session.type("y");
@@ -94,7 +198,7 @@ TEST_F(DialogueTest, AnswerEndedByEndOfInputCountsAndConfirmationGoesOn) {
 }
 
 TEST_F(DialogueTest, EndOfInputAtConfirmationProceeds) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.type("y\n");
   ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
@@ -106,7 +210,7 @@ TEST_F(DialogueTest, EndOfInputAtConfirmationProceeds) {
 }
 
 TEST_F(DialogueTest, InterruptAtAgreementPromptEndsTheProgram) {
-  PtySession session(setupOptions(home.path()));
+  PtySession session(watched(home.path()));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.sendInterrupt();
   RunResult result = session.finish();

@@ -1,11 +1,16 @@
 // Installing the bundle, and every way the installation can fail.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "test_support.h"
 
@@ -29,17 +34,21 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 // Every member of the embedded archive is in `bundle` with its contents, its
-// mode and the installing user as owner.
-void expectBundleMatchesArchive(const fs::path& bundle) {
+// mode and the installing user as owner; the bundle folder itself too unless
+// it was there before.
+void expectBundleMatchesArchive(const fs::path& bundle, uid_t owner = geteuid(),
+                                gid_t group = getegid(),
+                                bool folderWasThere = false) {
   for (const TarMember& member : tarMembers(embeddedArchive())) {
     SCOPED_TRACE(member.name);
+    if (folderWasThere && member.name == "./") continue;
     const fs::path path = bundle / member.name;
     struct stat info;
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
     EXPECT_EQ(S_ISDIR(info.st_mode), member.directory);
     EXPECT_EQ(info.st_mode & 07777, member.mode);
-    EXPECT_EQ(info.st_uid, geteuid());
-    EXPECT_EQ(info.st_gid, getegid());
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
     if (!member.directory) {
       EXPECT_EQ(readFile(path), member.data);
     }
@@ -54,6 +63,36 @@ void setEnv(PtySession::Options& options, const std::string& name,
     return entry.starts_with(name + "=");
   });
   if (value != nullptr) options.env.push_back(name + "=" + *value);
+}
+
+// Waits until a process named `name` runs among the descendants of
+// `ancestor`; false if none does within 20 seconds.
+bool waitForDescendant(pid_t ancestor, const std::string& name) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::map<pid_t, pid_t> parents;
+    std::vector<pid_t> named;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator("/proc", ignored)) {
+      const std::string stat = readFile(entry.path() / "stat");
+      // "PID (NAME) STATE PPID ...", where NAME may hold anything.
+      const size_t open = stat.find(" ("), close = stat.rfind(") ");
+      if (open == std::string::npos || close == std::string::npos) continue;
+      const pid_t pid = std::atoi(stat.c_str());
+      parents[pid] = std::atoi(stat.c_str() + close + 4);
+      if (stat.substr(open + 2, close - open - 2) == name) named.push_back(pid);
+    }
+    for (pid_t pid : named) {
+      for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+        pid = parents.count(pid) ? parents[pid] : 0;
+        if (pid == ancestor) return true;
+      }
+    }
+    usleep(1000);
+  }
+  return false;
 }
 
 // A folder holding nothing but a static busybox as sh, mkdir and tar, an
@@ -89,12 +128,19 @@ class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override { umask(022); }
 
+  // Options for a run whose copy in /tmp `copies` learns of.
+  PtySession::Options watched(const fs::path& home) {
+    PtySession::Options options = setupOptions(home);
+    copies.watch(options);
+    return options;
+  }
+
   ScratchDir home;
   TmpCopies copies;
 };
 
 TEST_F(InstallTest, FreshInstallUnpacksTheWholeBundle) {
-  RunResult result = agreeAndInstall(setupOptions(home.path()));
+  RunResult result = agreeAndInstall(watched(home.path()));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   EXPECT_EQ(result.output, installTranscript());
@@ -114,14 +160,14 @@ TEST_F(InstallTest, FreshInstallUnpacksTheWholeBundle) {
 }
 
 TEST_F(InstallTest, SecondRunReplacesTheBundlesFilesAndKeepsTheUsers) {
-  ASSERT_TRUE(agreeAndInstall(setupOptions(home.path())).exitedWith(0));
+  ASSERT_TRUE(agreeAndInstall(watched(home.path())).exitedWith(0));
   const fs::path bundle = home.path() / kBundle;
   const fs::path own = bundle / "Contents/Resources/my-preset.xml";
   const fs::path info = bundle / "Contents/Resources/moduleinfo.json";
   writeText(own, "<preset/>");
   writeText(info, "stale");
 
-  RunResult result = agreeAndInstall(setupOptions(home.path()));
+  RunResult result = agreeAndInstall(watched(home.path()));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   EXPECT_EQ(result.output, installTranscript());
@@ -130,28 +176,108 @@ TEST_F(InstallTest, SecondRunReplacesTheBundlesFilesAndKeepsTheUsers) {
   EXPECT_EQ(copies.added().size(), 2u);
 }
 
+TEST_F(InstallTest, InstallsWhenStartedWithChildSignalsIgnored) {
+  PtySession::Options options = watched(home.path());
+  options.ignoredSignals = {SIGCHLD};
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  expectBundleMatchesArchive(home.path() / kBundle);
+}
+
+TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
+  SKIP_UNLESS_ROOT("running as other users");
+  // The user who installs, and the one whose bundle folder it is.
+  constexpr uid_t kUser = 64301, kOther = 64302;
+  constexpr gid_t kGroup = 64301;
+  ScratchDir bin;
+  fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec |
+                                  fs::perms::others_read |
+                                  fs::perms::others_exec);
+  fs::copy_file(setupExecutable(), bin.path() / "quorvel-setup");
+  const fs::path bundle = home.path() / kBundle;
+  fs::create_directories(bundle);
+  ASSERT_EQ(chown(home.path().c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(chown(bundle.parent_path().c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(chown(bundle.c_str(), kOther, kOther), 0);
+  fs::permissions(bundle, fs::perms::all);
+  PtySession::Options options = watched(home.path());
+  options.argv = {(bin.path() / "quorvel-setup").string()};
+  options.uid = kUser;
+  options.gid = kGroup;
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  expectBundleMatchesArchive(bundle, kUser, kGroup, true);
+  // The folder stays as its owner left it.
+  struct stat info;
+  ASSERT_EQ(lstat(bundle.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kOther);
+  EXPECT_EQ(info.st_mode & 07777, 0777u);
+}
+
+// Removes the files it is given when it goes.
+class RemovedAfterwards {
+ public:
+  explicit RemovedAfterwards(std::vector<fs::path> paths) : paths(paths) {}
+  RemovedAfterwards(const RemovedAfterwards&) = delete;
+  RemovedAfterwards& operator=(const RemovedAfterwards&) = delete;
+  ~RemovedAfterwards() {
+    std::error_code ignored;
+    for (const fs::path& path : paths) fs::remove(path, ignored);
+  }
+
+ private:
+  std::vector<fs::path> paths;
+};
+
+// Files and links of the copies' kind of name, someone else's, stay as they
+// are. (Whether an existing name would be opened is not tested here: the
+// copy's name is random and never meets these; creating it exclusively is
+// left to mkstemp.)
 TEST_F(InstallTest, LeavesFilesAndLinksAlreadyInTmpAlone) {
-  const fs::path decoyFile = "/tmp/Quorvel_1_1.vst3.decoyF";
-  const fs::path decoyLink = "/tmp/Quorvel_1_1.vst3.decoyL";
+  const fs::path decoyFile =
+      "/tmp/Quorvel_1_1.vst3.decoyF" + std::to_string(getpid());
+  const fs::path decoyLink =
+      "/tmp/Quorvel_1_1.vst3.decoyL" + std::to_string(getpid());
+  RemovedAfterwards decoys({decoyFile, decoyLink});
   const fs::path target = home.path() / "target";
   writeText(decoyFile, "someone else's");
   writeText(target, "link target");
   fs::create_symlink(target, decoyLink);
 
-  RunResult result = agreeAndInstall(setupOptions(home.path()));
+  RunResult result = agreeAndInstall(watched(home.path()));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   EXPECT_EQ(readFile(decoyFile), "someone else's");
   EXPECT_EQ(fs::read_symlink(decoyLink), target);
   EXPECT_EQ(readFile(target), "link target");
-  // The decoys, and one copy of the installer's own.
   const std::vector<fs::path> added = copies.added();
-  ASSERT_EQ(added.size(), 3u);
-  for (const fs::path& copy : added) {
-    if (copy != decoyFile && copy != decoyLink) {
-      EXPECT_EQ(readFile(copy), embeddedArchive());
-    }
-  }
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_NE(added[0], decoyFile);
+  EXPECT_NE(added[0], decoyLink);
+  EXPECT_EQ(readFile(added[0]), embeddedArchive());
+}
+
+TEST_F(InstallTest, CopyIsMadeInTmpWhateverTmpdirSays) {
+  ScratchDir elsewhere;
+  PtySession::Options options = watched(home.path());
+  const std::string tmpdir = elsewhere.path().string();
+  setEnv(options, "TMPDIR", &tmpdir);
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_EQ(result.output, installTranscript());
+  const std::vector<fs::path> added = copies.added();
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].parent_path(), "/tmp");
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
 TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
@@ -159,7 +285,7 @@ TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
   const fs::path odd = home.path() /
                        "it's a \"home\" $(touch made-by-dollar) "
                        "`touch made-by-backquote`;touch made-by-semicolon";
-  PtySession::Options options = setupOptions(odd);
+  PtySession::Options options = watched(odd);
   options.workingDir = work.path();
 
   RunResult result = agreeAndInstall(options);
@@ -178,13 +304,13 @@ TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
 TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
   // A tar that takes its time, so the interrupt lands while it runs.
   ScratchDir bin;
-  writeText(bin.path() / "tar", "#!/bin/sh\necho unpacking\nsleep 30\n");
-  fs::permissions(bin.path() / "tar", fs::perms::owner_all);
   fs::create_symlink("/bin/mkdir", bin.path() / "mkdir");
   fs::create_symlink("/bin/sleep", bin.path() / "sleep");
   PtySession::Options options = setupOptions(home.path());
   const std::string path = bin.path().string();
   setEnv(options, "PATH", &path);
+  copies.watch(options);
+  copies.replaceTar("echo unpacking\nexec sleep 30");
 
   PtySession session(options);
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
@@ -192,6 +318,8 @@ TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
   ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
   session.type("\n");
   ASSERT_TRUE(session.waitFor("Done.\r\nunpacking\r\n"));
+  // Only the sleep itself surely takes the interrupt at once.
+  ASSERT_TRUE(waitForDescendant(session.pid(), "sleep"));
   session.sendInterrupt();
   RunResult result = session.finish();
 
@@ -204,7 +332,7 @@ TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
 }
 
 TEST_F(InstallTest, InstallsOnASystemWithNothingButBusybox) {
-  if (geteuid() != 0) GTEST_SKIP() << "chroot needs root";
+  SKIP_UNLESS_ROOT("chroot");
   BusyboxRoot root;
   ASSERT_TRUE(root.hasBusybox()) << "install busybox-static";
   PtySession::Options options;
@@ -234,7 +362,7 @@ struct Fault {
   std::function<void(const fs::path& home, const fs::path& scratch,
                      const RunResult&)>
       check;
-  bool needsRoot = false;
+  bool leavesCopy = false;  // the copy in /tmp is made and left there
 };
 
 // Runs the utility in a mount namespace of its own, with `mount` run first
@@ -262,13 +390,15 @@ const Fault kFaults[] = {
        const std::string path = (scratch / "bin").string();
        setEnv(o, "PATH", &path);
      },
-     "The command \"tar --no-same-owner -xf /tmp/Quorvel_1_1.vst3.",
+     "The command \"tar --no-same-owner --strip-components=1 -xf "
+     "/tmp/Quorvel_1_1.vst3.",
      [](const fs::path& home, const fs::path&, const RunResult& r) {
        EXPECT_NE(r.output.find(" -C ~/.vst3/Quorvel_1_1.vst3\" failed: the "
                                "command was not found (exit status 127).\r\n"),
                  std::string::npos);
        EXPECT_TRUE(fs::is_empty(home / kBundle));
-     }},
+     },
+     true},
     {"bundle folder is a file",
      [](const fs::path& home, const fs::path&, PtySession::Options&) {
        fs::create_directory(home / ".vst3");
@@ -278,7 +408,8 @@ const Fault kFaults[] = {
      "status 1.",
      [](const fs::path& home, const fs::path&, const RunResult&) {
        EXPECT_EQ(readFile(home / kBundle), "my notes");
-     }},
+     },
+     true},
     {"HOME unset",
      [](const fs::path&, const fs::path&, PtySession::Options& o) {
        setEnv(o, "HOME", nullptr);
@@ -306,6 +437,10 @@ const Fault kFaults[] = {
      [](const fs::path&, const fs::path& scratch, const RunResult&) {
        EXPECT_TRUE(fs::is_empty(scratch));
      }},
+};
+
+// Faults made with a /tmp of the run's own, in a mount namespace.
+const Fault kTmpFaults[] = {
     {"/tmp read-only",
      [](const fs::path&, const fs::path&, PtySession::Options& o) {
        withOwnTmp(o, "mount -t tmpfs -o ro,size=4m tmpfs /tmp");
@@ -313,8 +448,7 @@ const Fault kFaults[] = {
      "Could not create a file in /tmp: Read-only file system.",
      [](const fs::path&, const fs::path&, const RunResult& r) {
        EXPECT_NE(r.output.find("left in /tmp: []"), std::string::npos);
-     },
-     true},
+     }},
     {"/tmp full",
      [](const fs::path&, const fs::path&, PtySession::Options& o) {
        withOwnTmp(o, "mount -t tmpfs -o size=1m tmpfs /tmp");
@@ -324,37 +458,84 @@ const Fault kFaults[] = {
        EXPECT_NE(r.output.find(": No space left on device.\r\n"),
                  std::string::npos);
        EXPECT_NE(r.output.find("left in /tmp: []"), std::string::npos);
-     },
-     true},
+     }},
 };
 
-TEST_F(InstallTest, FailuresAreReportedAndNeverCalledSuccess) {
-  for (const Fault& fault : kFaults) {
-    SCOPED_TRACE(fault.name);
-    if (fault.needsRoot && geteuid() != 0) {
-      ADD_FAILURE() << "needs root for a mount namespace";
-      continue;
-    }
-    ScratchDir faultHome, scratch;
-    TmpCopies faultCopies;
-    PtySession::Options options = setupOptions(faultHome.path());
-    options.workingDir = scratch.path();
-    fault.arrange(faultHome.path(), scratch.path(), options);
+// Why a mount namespace with private mounts cannot be made here, or empty
+// when it can. In a chroot whose root is not a mount point, for one, unshare
+// cannot make the mounts private.
+std::string whyNoPrivateMounts() {
+  std::FILE* probe =
+      popen("/usr/bin/unshare --mount --propagation private true 2>&1", "r");
+  if (probe == nullptr) return "cannot run unshare";
+  std::string said;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, probe) != nullptr) said += buffer;
+  const int status = pclose(probe);
+  if (status == 0) return "";
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  return said.empty() ? "unshare failed" : said;
+}
 
-    RunResult result = agreeAndInstall(options);
-
-    EXPECT_TRUE(result.exitedWith(1)) << result.status;
-    const size_t done = result.output.find("Done.\r\n");
-    const size_t said = result.output.find(kTitle + fault.message);
-    EXPECT_NE(done, std::string::npos);
-    EXPECT_NE(said, std::string::npos) << result.output;
-    EXPECT_LT(done, said);
-    EXPECT_NE(result.output.find(onTerminal(kNotInstalled), said),
-              std::string::npos);
-    EXPECT_EQ(result.output.find("Thanks!"), std::string::npos);
-    EXPECT_EQ(result.output.find("has been installed"), std::string::npos);
-    fault.check(faultHome.path(), scratch.path(), result);
+// Claims the copy the run left in /tmp, which it names when its tar
+// command fails, or otherwise the one new copy if it can be told apart.
+void claimLeftCopy(TmpCopies& copies, const std::string& output) {
+  const std::string prefix = "/tmp/Quorvel_1_1.vst3.";
+  const size_t at = output.find(prefix);
+  if (at != std::string::npos) {
+    copies.claim(output.substr(at, prefix.size() + 6));
+  } else {
+    copies.claimSoleNewCopy(embeddedArchive());
   }
+}
+
+void expectReportedAsFailure(const Fault& fault) {
+  SCOPED_TRACE(fault.name);
+  ScratchDir faultHome, scratch;
+  TmpCopies faultCopies;
+  PtySession::Options options = setupOptions(faultHome.path());
+  faultCopies.watch(options);
+  options.workingDir = scratch.path();
+  fault.arrange(faultHome.path(), scratch.path(), options);
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(1)) << result.status;
+  const size_t done = result.output.find("Done.\r\n");
+  const size_t said = result.output.find(kTitle + fault.message);
+  EXPECT_NE(done, std::string::npos);
+  EXPECT_NE(said, std::string::npos) << result.output;
+  EXPECT_LT(done, said);
+  EXPECT_NE(result.output.find(onTerminal(kNotInstalled), said),
+            std::string::npos);
+  EXPECT_EQ(result.output.find("Thanks!"), std::string::npos);
+  EXPECT_EQ(result.output.find("has been installed"), std::string::npos);
+  fault.check(faultHome.path(), scratch.path(), result);
+  // The program itself writes the copy, so what it wrote in all tells
+  // whether it made one, whatever else appears in /tmp meanwhile.
+  const long long archiveSize =
+      static_cast<long long>(embeddedArchive().size());
+  ASSERT_GE(result.bytesWritten, 0);
+  if (fault.leavesCopy) {
+    EXPECT_GE(result.bytesWritten, archiveSize);
+  } else {
+    EXPECT_LT(result.bytesWritten, archiveSize) << "a copy was written";
+  }
+  if (result.bytesWritten >= archiveSize && faultCopies.added().empty()) {
+    claimLeftCopy(faultCopies, result.output);
+  }
+}
+
+TEST_F(InstallTest, FailuresAreReportedAndNeverCalledSuccess) {
+  for (const Fault& fault : kFaults) expectReportedAsFailure(fault);
+}
+
+TEST_F(InstallTest, TmpFailuresAreReportedAndNeverCalledSuccess) {
+  SKIP_UNLESS_ROOT("a mount namespace");
+  if (const std::string why = whyNoPrivateMounts(); !why.empty()) {
+    GTEST_SKIP() << "cannot give the run a /tmp of its own: " << why;
+  }
+  for (const Fault& fault : kTmpFaults) expectReportedAsFailure(fault);
 }
 
 }  // namespace

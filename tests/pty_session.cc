@@ -1,6 +1,7 @@
 #include "pty_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,8 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -43,6 +46,20 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// The "wchar" count of /proc/PID/io: bytes the process wrote, by any means.
+long long bytesWrittenBy(pid_t pid) {
+  std::FILE* io =
+      std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+  if (io == nullptr) return -1;
+  long long written = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, io) != nullptr) {
+    if (std::sscanf(line, "wchar: %lld", &written) == 1) break;
+  }
+  std::fclose(io);
+  return written;
 }
 
 }  // namespace
@@ -76,6 +93,18 @@ PtySession::PtySession(const Options& options) {
       close(fd);
     }
     if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
+      _exit(126);
+    }
+    for (int number : options.ignoredSignals) std::signal(number, SIG_IGN);
+    if (options.stackLimit != 0) {
+      const rlimit limit{options.stackLimit, options.stackLimit};
+      if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(126);
+    }
+    if (options.gid != static_cast<gid_t>(-1) &&
+        (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0)) {
+      _exit(126);
+    }
+    if (options.uid != static_cast<uid_t>(-1) && setuid(options.uid) != 0) {
       _exit(126);
     }
     execve(argvPointers[0], argvPointers.data(), envPointers.data());
@@ -154,6 +183,10 @@ RunResult PtySession::finish(std::chrono::milliseconds timeout) {
       kill(child_, SIGKILL);
     }
     if (pidfd >= 0) close(pidfd);
+    // Read what it wrote while it is still there to read.
+    siginfo_t ended{};
+    waitid(P_PID, static_cast<id_t>(child_), &ended, WEXITED | WNOWAIT);
+    result.bytesWritten = bytesWrittenBy(child_);
     wait4(child_, &result.status, 0, &result.usage);
     child_ = -1;
   }

@@ -15,6 +15,8 @@ struct RunResult {
   std::string output;
   int status = -1;
   rusage usage{};
+  // Bytes the program itself (not the commands it ran) wrote anywhere.
+  long long bytesWritten = -1;
 
   bool exitedWith(int code) const;
   bool killedBy(int signal) const;
@@ -33,6 +35,13 @@ class PtySession {
     std::vector<int> redirected;
     std::string redirectPath = "/dev/null";
     std::string workingDir;  // empty: the test's own
+    // Signals the program starts with ignored, as a parent that ignores them
+    // passes on.
+    std::vector<int> ignoredSignals;
+    rlim_t stackLimit = 0;  // bytes; 0: the test's own
+    // The user and group the program runs as; -1: the test's own.
+    uid_t uid = static_cast<uid_t>(-1);
+    gid_t gid = static_cast<gid_t>(-1);
   };
 
   explicit PtySession(const Options& options);
@@ -57,6 +66,7 @@ class PtySession {
       std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   const std::string& output() const { return output_; }
+  pid_t pid() const { return child_; }
 
  private:
   // Reads what is available within `timeout`; false once the terminal

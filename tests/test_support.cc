@@ -11,6 +11,8 @@ namespace fs = std::filesystem;
 
 std::string setupExecutable() { return QUORVEL_SETUP_PATH; }
 
+std::string markedSetupExecutable() { return QUORVEL_SETUP_MARKED_PATH; }
+
 PtySession::Options setupOptions(const fs::path& home) {
   PtySession::Options options;
   options.argv = {setupExecutable()};

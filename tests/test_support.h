@@ -1,6 +1,9 @@
 #ifndef QUORVEL_TESTS_TEST_SUPPORT_H_
 #define QUORVEL_TESTS_TEST_SUPPORT_H_
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,8 +13,20 @@
 
 // What the tests expect the setup utility to write, and helpers that run it.
 
+// Skips the running test unless it runs as the superuser, saying what needs
+// root. Every test that needs root starts with it.
+#define SKIP_UNLESS_ROOT(what)                          \
+  if (geteuid() != 0)                                   \
+  GTEST_SKIP() << (what)                                \
+               << " needs root; run the tests as root " \
+                  "to include this one"
+
 // The executable under test.
 std::string setupExecutable();
+
+// A build of it whose line-break pause writes kPauseMarker to the terminal
+// instead of sleeping.
+std::string markedSetupExecutable();
 
 // Options that run the setup utility with `home` as HOME and the system's
 // usual PATH.

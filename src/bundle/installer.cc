@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -92,10 +93,17 @@ std::string installArchive(const unsigned char* bytes, std::uint64_t length) {
   }
   const WrittenFile archive = writeFile(bytes, length);
   if (!archive.error.empty()) return archive.error;
+  // A parent that ignores SIGCHLD passes that on, and then the system reaps
+  // the shell itself and system() cannot learn how the command ended. This
+  // puts back the default; it installs no handler.
+  std::signal(SIGCHLD, SIG_DFL);
   std::string failure = runCommand(std::string("mkdir -p ") + kBundleFolder);
   if (!failure.empty()) return failure;
   // The files belong to whoever installs, not to the owner recorded in the
-  // archive; this matters when the superuser runs the setup.
-  return runCommand("tar --no-same-owner -xf " + archive.path + " -C " +
-                    kBundleFolder);
+  // archive; this matters when the superuser runs the setup. The archive's
+  // first member, "./", is the bundle folder itself: dropping that leading
+  // component leaves the folder as mkdir made it or as its owner keeps it,
+  // rather than failing on a folder that is not ours to retime or chmod.
+  return runCommand("tar --no-same-owner --strip-components=1 -xf " +
+                    archive.path + " -C " + kBundleFolder);
 }

@@ -1,12 +1,6 @@
 #include "console/line_pause.h"
 
-#include <cerrno>
-
-void sleepFully(std::time_t seconds, long nanoseconds) {
-  timespec remaining{seconds, nanoseconds};
-  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-  }
-}
+#include "console/sleep_fully.h"
 
 void pauseBeforeLineBreak() {
   constexpr long kLineBreakPauseNanoseconds = 20'000'000;

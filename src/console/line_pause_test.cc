@@ -1,56 +1,26 @@
 #include "console/line_pause.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/time.h>
 
-#include <atomic>
-#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "console/sleep_fully.h"
 
 namespace {
 
-std::atomic<int> alarms{0};
-
-void countAlarm(int) { ++alarms; }
-
-// Delivers SIGALRM every millisecond, without SA_RESTART, while it lives.
-class AlarmStorm {
- public:
-  AlarmStorm() {
-    struct sigaction action {};
-    action.sa_handler = countAlarm;
-    sigaction(SIGALRM, &action, &previous);
-    itimerval every{{0, 1000}, {0, 1000}};
-    setitimer(ITIMER_REAL, &every, nullptr);
-  }
-  AlarmStorm(const AlarmStorm&) = delete;
-  AlarmStorm& operator=(const AlarmStorm&) = delete;
-  ~AlarmStorm() {
-    itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &previous, nullptr);
-  }
-
- private:
-  struct sigaction previous;
-};
+// The sleeps asked for, in seconds and nanoseconds, in place of sleeping.
+std::vector<std::pair<std::time_t, long>> sleeps;
 
 }  // namespace
 
-TEST(LinePauseTest, SignalsDoNotCutThePauseShort) {
-  using Clock = std::chrono::steady_clock;
-  alarms = 0;
-  AlarmStorm storm;
-  const Clock::time_point start = Clock::now();
-  sleepFully(0, 30'000'000);
-  const auto slept = Clock::now() - start;
-  EXPECT_GT(alarms.load(), 0);
-  EXPECT_GE(slept, std::chrono::milliseconds(30));
+void sleepFully(std::time_t seconds, long nanoseconds) {
+  sleeps.emplace_back(seconds, nanoseconds);
 }
 
-TEST(LinePauseTest, LineBreakPauseLastsAtLeastTwentyMilliseconds) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
+TEST(LinePauseTest, SleepsTwentyMillisecondsOnce) {
+  sleeps.clear();
   pauseBeforeLineBreak();
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(20));
+  EXPECT_EQ(sleeps,
+            (std::vector<std::pair<std::time_t, long>>{{0, 20'000'000}}));
 }

@@ -1,7 +1,6 @@
 #include "setup/screens.h"
 
 #include <iostream>
-#include <regex>
 
 #include "bundle/installer.h"
 #include "setup/setup_wizard.h"
@@ -56,16 +55,15 @@ This Agreement takes effect when you accept it and remains in force until termin
 )eula";
 
 std::string normalizeAnswer(const std::string& text) {
-  static const std::regex kNotAlphanumeric("[^a-zA-Z0-9]+",
-                                           std::regex::ECMAScript);
-  // The standard library's matcher recurses once for every character of a
-  // match, so a pasted line of a few ten thousand spaces would overflow the
-  // stack. Removing the runs slice by slice gives the same text.
-  constexpr size_t kSlice = 1024;
+  // A plain loop rather than a regular expression: the standard library's
+  // matcher recurses for every character of a match, so a long pasted line
+  // would need a stack to match.
   std::string normalized;
-  for (size_t at = 0; at < text.size(); at += kSlice) {
-    normalized +=
-        std::regex_replace(text.substr(at, kSlice), kNotAlphanumeric, "");
+  for (char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+        (c >= '0' && c <= '9')) {
+      normalized += c;
+    }
   }
   return normalized;
 }

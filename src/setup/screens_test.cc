@@ -34,6 +34,13 @@ TEST(AnswerTest, AcceptsOnlyTheListedAnswersAfterNormalisation) {
       {"yes please", "yesplease", false},
       {"Yes, I agree", "YesIagree", false},
       {"1", "1", false},
+      {"yess", "yess", false},
+      {"ye", "ye", false},
+      {"yesyes", "yesyes", false},
+      {"Y Y", "YY", false},
+      {"y y", "yy", false},
+      {"es", "es", false},
+      {"Ye", "Ye", false},
       {"\xc3\xbd", "", false},  // y with an acute accent
       {"...", "", false},
   };
