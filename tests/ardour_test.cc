@@ -82,9 +82,12 @@ class ArdourTest : public ::testing::Test {
 
   // Installs Quorvel with the utility, as a person at a terminal would.
   void install() {
-    RunResult result = agreeAndInstall(setupOptions(home.path()));
+    PtySession::Options options = setupOptions(home.path());
+    copies.watch(options);
+    RunResult result = agreeAndInstall(options);
     ASSERT_TRUE(result.exitedWith(0)) << result.status << result.output;
     ASSERT_TRUE(fs::exists(bundle() / kModule));
+    ASSERT_EQ(copies.added().size(), 1u);
   }
 
   // Runs the scanner on the installed bundle.
