@@ -44,7 +44,7 @@ payload-script)
 reproducible)
   for dir in "$scratch/one" "$scratch/second/folder"; do
     configure_copy "$dir"
-    cmake --build "$dir/build" --target quorvel-setup -j >"$dir/build.log" 2>&1 ||
+    cmake --build "$dir/build" --target quorvel-setup -j 2 >"$dir/build.log" 2>&1 ||
       { cat "$dir/build.log"; fail "build in $dir"; }
   done
   cmp "$scratch/one/build/quorvel-setup" "$scratch/second/folder/build/quorvel-setup" ||
@@ -57,7 +57,7 @@ substitute-payload)
   configure_copy "$scratch/copy" -DQUORVEL_PAYLOAD="$scratch/tiny.tar" ||
     { cat "$scratch/copy/configure.log"; fail "configure with a tiny archive"; }
   for round in first changed; do
-    cmake --build "$scratch/copy/build" --target bundle_archive_test -j >"$scratch/build.log" 2>&1 ||
+    cmake --build "$scratch/copy/build" --target bundle_archive_test -j 2 >"$scratch/build.log" 2>&1 ||
       { cat "$scratch/build.log"; fail "build ($round)"; }
     "$scratch/copy/build/bundle_archive_test" || fail "embedded archive ($round)"
     # The build must embed the archive again when the file changes.
