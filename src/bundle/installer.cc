@@ -1,6 +1,7 @@
 #include "bundle/installer.h"
 
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,20 @@ std::string runCommand(const std::string& command) {
   const std::string failure = describeCommandStatus(status, errno);
   if (failure.empty()) return failure;
   return "The command \"" + command + "\" " + failure + ".";
+}
+
+// Maps in every page of `bytes` at once before they are written. The archive
+// lies in the program's own file, so otherwise the write would stop at a page
+// fault every few pages, which costs several times as much. Only a speed-up:
+// where the kernel cannot do it, nothing changes.
+void mapInAdvance(const unsigned char* bytes, std::uint64_t length) {
+#ifdef MADV_POPULATE_READ
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t start = begin & ~(page - 1);
+  madvise(reinterpret_cast<void*>(start), begin + length - start,
+          MADV_POPULATE_READ);
+#endif
 }
 
 // Why HOME cannot name the folder to install into; empty when it can.
@@ -50,6 +65,7 @@ WrittenFile writeFile(const unsigned char* bytes, std::uint64_t length) {
   // Unbuffered: the archive goes out in one write, and any error is seen
   // here rather than at some later flush.
   std::setvbuf(file, nullptr, _IONBF, 0);
+  mapInAdvance(bytes, length);
   errno = 0;
   const bool written =
       std::fwrite(bytes, 1, length, file) == length && !std::ferror(file);
