@@ -124,17 +124,41 @@ struct TimedRun {
   double pausesMs;
 };
 
+struct DialogueRun {
+  TimedRun timed;
+  std::string text;  // what the program wrote, as it wrote it
+};
+
 // Start to the agreement prompt.
-TimedRun dialogueRun() {
+DialogueRun dialogueRun() {
   Sandbox sandbox;
   const Clock::time_point start = Clock::now();
   PtySession session(optionsFor(sandbox));
   expect(session.waitFor(kPrompt), "no agreement prompt");
   const double elapsed = millisecondsSince(start);
-  const double pauses = pausesIn(session.output());
+  const std::string shown = session.output();
   session.type("n\n");
   expect(session.finish().exitedWith(0), "decline failed");
-  return {elapsed, pauses};
+  // The terminal puts a carriage return before each newline.
+  std::string text;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown.compare(i, 2, "\r\n") != 0) text += shown[i];
+  }
+  return {{elapsed, pausesIn(text)}, text};
+}
+
+// The same text written the way the utility writes it, by a program that
+// does nothing else: start to the same prompt.
+double pacedWritesRun(const std::string& text) {
+  Sandbox sandbox;
+  PtySession::Options options = optionsFor(sandbox);
+  options.argv = {PACED_WRITES_PATH, text};
+  const Clock::time_point start = Clock::now();
+  PtySession session(options);
+  expect(session.waitFor(kPrompt), "no prompt from the paced writes");
+  const double elapsed = millisecondsSince(start);
+  expect(session.finish().exitedWith(0), "paced writes failed");
+  return elapsed;
 }
 
 // `program` with standard input from /dev/null, start to exit: for the setup
@@ -152,22 +176,22 @@ TimedRun startupRun(const char* program = QUORVEL_SETUP_PATH) {
   return {elapsed, pausesIn(result.output)};
 }
 
-// The median of the ratios of paired runs, so that drift in the machine's
-// speed over the whole benchmark cancels out.
-double pairedRatio(const std::vector<double>& measured,
-                   const std::vector<double>& baseline) {
+// The ratios of paired runs, so that drift in the machine's speed over the
+// whole benchmark cancels out.
+std::vector<double> pairedRatios(const std::vector<double>& measured,
+                                 const std::vector<double>& baseline) {
   std::vector<double> ratios;
   for (size_t i = 0; i < measured.size(); ++i) {
     ratios.push_back(measured[i] / baseline[i]);
   }
-  return median(ratios);
+  return ratios;
 }
 
 struct Row {
   const char* figure;
   std::vector<double> measured;
   std::vector<double> baseline;  // empty: an absolute figure
-  double target;                 // the largest ratio, or the largest value
+  double target;  // the largest ratio or value; 0: shown for information
 };
 
 }  // namespace
@@ -178,20 +202,23 @@ int main(int argc, char** argv) {
   // One round first to warm caches, not counted.
   installRun();
   installByHand();
-  dialogueRun();
+  const std::string dialogueText = dialogueRun().text;
+  pacedWritesRun(dialogueText);
   startupRun();
   startupRun(PAUSE_ONLY_PATH);
 
-  std::vector<double> install, byHand, peak, dialogue, dialoguePauses, startup,
-      startupPauses, pauseOnly;
+  std::vector<double> install, byHand, peak, dialogue, dialoguePauses,
+      pacedWrites, startup, startupPauses, pauseOnly;
   for (int i = 0; i < repetitions; ++i) {
     const InstallRun run = installRun();
     install.push_back(run.installMs);
     peak.push_back(run.peakMiB);
     byHand.push_back(installByHand());
-    const TimedRun d = dialogueRun();
-    dialogue.push_back(d.ms);
-    dialoguePauses.push_back(d.pausesMs);
+    const DialogueRun d = dialogueRun();
+    expect(d.text == dialogueText, "the dialogue's text changed between runs");
+    dialogue.push_back(d.timed.ms);
+    dialoguePauses.push_back(d.timed.pausesMs);
+    pacedWrites.push_back(pacedWritesRun(dialogueText));
     const TimedRun s = startupRun();
     startup.push_back(s.ms);
     startupPauses.push_back(s.pausesMs);
@@ -207,10 +234,14 @@ int main(int argc, char** argv) {
 
   const Row rows[] = {
       {"install step (ms)", install, byHand, 1.10},
-      {"paced dialogue (ms)", dialogue, dialoguePauses, 1.05},
-      {"start-up, refusal (ms)", startup, startupPauses, 1.10},
+      {"paced dialogue against its pauses (ms)", dialogue, dialoguePauses,
+       1.05},
+      {"paced dialogue against the same writes and pauses alone (ms)",
+       dialogue, pacedWrites, 1.01},
+      {"start-up, refusal, against its one pause (ms)", startup,
+       startupPauses, 0},
       {"start-up against a program that only pauses (ms)", startup, pauseOnly,
-       1.10},
+       1.05},
       {"peak memory (MiB)", peak, {}, 8},
       {"size beyond archive (MB)", {beyondArchive}, {}, 2.5},
   };
@@ -222,25 +253,42 @@ int main(int argc, char** argv) {
   bool allHold = true;
   for (const Row& row : rows) {
     const bool relative = !row.baseline.empty();
-    const double compared = relative ? pairedRatio(row.measured, row.baseline)
-                                     : median(row.measured);
-    const bool holds = compared <= row.target;
+    const double compared =
+        relative ? median(pairedRatios(row.measured, row.baseline))
+                 : median(row.measured);
+    const bool holds = row.target == 0 || compared <= row.target;
     allHold = allHold && holds;
+    char target[32] = "information";
+    char verdict[8] = "";
+    if (row.target != 0) {
+      std::snprintf(target, sizeof target, relative ? "<= %.2f" : "<= %.1f",
+                    row.target);
+      std::snprintf(verdict, sizeof verdict, "%s", holds ? "yes" : "no");
+    }
     if (relative) {
-      std::printf("| %s | %.1f | %.1f | %.3f | <= %.2f | %s |\n", row.figure,
-                  median(row.measured), median(row.baseline), compared,
-                  row.target, holds ? "yes" : "no");
+      std::printf("| %s | %.1f | %.1f | %.3f | %s | %s |\n", row.figure,
+                  median(row.measured), median(row.baseline), compared, target,
+                  verdict);
     } else {
-      std::printf("| %s | %.2f | | | <= %.1f | %s |\n", row.figure, compared,
-                  row.target, holds ? "yes" : "no");
+      std::printf("| %s | %.2f | | | %s | %s |\n", row.figure, compared,
+                  target, verdict);
     }
   }
+  std::vector<double> installRatios = pairedRatios(install, byHand);
+  std::sort(installRatios.begin(), installRatios.end());
+  std::printf(
+      "\nInstall step, paired ratios: min %.3f, median %.3f, max %.3f.\n",
+      installRatios.front(), median(installRatios), installRatios.back());
   std::printf(
       "\nThe install step runs from ENTER to the farewell's first line break, "
       "less the two pauses in\nbetween, against writing the archive to /tmp "
-      "and running the same mkdir and tar directly.\nThe dialogue and the "
-      "start-up are set against their 20 ms pauses; the start-up also "
-      "against\na static program that does nothing but one 20 ms pause and a "
-      "line break: what starting any\nprocess costs on this machine.\n");
+      "and running the same mkdir and tar directly.\nThe dialogue is set "
+      "against its 20 ms pauses, and against a static program that makes\n"
+      "the same system calls up to the prompt: the same isatty checks, one "
+      "write per byte of the\nsame text and a 20 ms pause before each line "
+      "break. The start-up is set against a static\nprogram that does "
+      "nothing but one 20 ms pause and a line break; its ratio against the "
+      "bare\n20 ms is shown for information only, since it is mostly what "
+      "starting and ending any\nprocess costs on this machine.\n");
   return allHold ? 0 : 1;
 }

@@ -37,7 +37,9 @@ class CapturedStdout {
 
   std::string text() const {
     std::string contents(static_cast<size_t>(written()), '\0');
-    pread(STDOUT_FILENO, contents.data(), contents.size(), 0);
+    const ssize_t n =
+        pread(STDOUT_FILENO, contents.data(), contents.size(), 0);
+    contents.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return contents;
   }
 
