@@ -110,10 +110,10 @@ std::string installArchive(const unsigned char* bytes, std::uint64_t length) {
   }
   const WrittenFile archive = writeFile(bytes, length);
   if (!archive.error.empty()) return archive.error;
-  // A parent that ignores SIGCHLD passes that on, and then the system reaps
-  // the shell itself and system() cannot learn how the command ended. This
-  // puts back the default then, and only then: setting it when it is already
-  // the default made each installation about 4 ms slower here.
+  // A parent that ignores SIGCHLD passes that on (a handler would not
+  // survive exec), and then the system reaps the shell itself and system()
+  // cannot learn how the command ended. Only that case is undone, back to the
+  // default; no handler is installed.
   struct sigaction current {};
   if (sigaction(SIGCHLD, nullptr, &current) == 0 &&
       current.sa_handler == SIG_IGN) {
