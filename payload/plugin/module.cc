@@ -39,6 +39,27 @@ void copy(vst3::char16 (&to)[size], const char* from) {
   to[i] = 0;
 }
 
+// Fills in PClassInfo2 or PClassInfoW, which differ only in the width of
+// their characters.
+template <typename ClassInfo>
+vst3::tresult fillClassInfo(std::int32_t index, ClassInfo* out) {
+  if (out == nullptr || index < 0 || index >= kClassCount) {
+    return vst3::kInvalidArgument;
+  }
+  const ClassEntry& entry = kClasses[index];
+  std::memset(out, 0, sizeof *out);
+  std::memcpy(out->cid, entry.cid, 16);
+  out->cardinality = vst3::kManyInstances;
+  copy(out->category, entry.category);
+  copy(out->name, entry.name);
+  out->classFlags = entry.flags;
+  copy(out->subCategories, entry.subCategories);
+  copy(out->vendor, info::kVendor);
+  copy(out->version, info::kVersion);
+  copy(out->sdkVersion, info::kSdkVersion);
+  return vst3::kResultOk;
+}
+
 // The module's one factory; it lives as long as the module, so counting its
 // references only has to keep hosts content.
 class Factory : public vst3::IPluginFactory3 {
@@ -106,40 +127,12 @@ class Factory : public vst3::IPluginFactory3 {
 
   vst3::tresult getClassInfo2(std::int32_t index,
                               vst3::PClassInfo2* out) override {
-    if (out == nullptr || index < 0 || index >= kClassCount) {
-      return vst3::kInvalidArgument;
-    }
-    const ClassEntry& entry = kClasses[index];
-    std::memset(out, 0, sizeof *out);
-    std::memcpy(out->cid, entry.cid, 16);
-    out->cardinality = vst3::kManyInstances;
-    copy(out->category, entry.category);
-    copy(out->name, entry.name);
-    out->classFlags = entry.flags;
-    copy(out->subCategories, entry.subCategories);
-    copy(out->vendor, info::kVendor);
-    copy(out->version, info::kVersion);
-    copy(out->sdkVersion, info::kSdkVersion);
-    return vst3::kResultOk;
+    return fillClassInfo(index, out);
   }
 
   vst3::tresult getClassInfoUnicode(std::int32_t index,
                                     vst3::PClassInfoW* out) override {
-    if (out == nullptr || index < 0 || index >= kClassCount) {
-      return vst3::kInvalidArgument;
-    }
-    const ClassEntry& entry = kClasses[index];
-    std::memset(out, 0, sizeof *out);
-    std::memcpy(out->cid, entry.cid, 16);
-    out->cardinality = vst3::kManyInstances;
-    copy(out->category, entry.category);
-    copy(out->name, entry.name);
-    out->classFlags = entry.flags;
-    copy(out->subCategories, entry.subCategories);
-    copy(out->vendor, info::kVendor);
-    copy(out->version, info::kVersion);
-    copy(out->sdkVersion, info::kSdkVersion);
-    return vst3::kResultOk;
+    return fillClassInfo(index, out);
   }
 
   vst3::tresult setHostContext(vst3::FUnknown*) override {
