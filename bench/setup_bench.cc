@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bundle/bundle_archive.h"
+#include "console/sleep_fully.h"
 #include "pty_session.h"
 #include "sandbox.h"
 
@@ -37,6 +38,15 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// How long a pause of 20 ms lasts on this machine: the same call the
+// utility makes, timed here. A sleep wakes a little late (about 0.2 ms on a
+// quiet 2-core virtual machine), and that is the system's, not the utility's.
+double measuredPauseMs() {
+  const Clock::time_point start = Clock::now();
+  sleepFully(0, static_cast<long>(kPauseMs * 1e6));
+  return millisecondsSince(start);
 }
 
 double pausesIn(const std::string& output) {
@@ -79,6 +89,8 @@ InstallRun installRun() {
          "no confirmation");
   // Each run starts with nothing left to write back from the one before.
   sync();
+  // What a 20 ms pause really lasts here, just before the span that holds two.
+  const double pauseMs = measuredPauseMs();
   const Clock::time_point enter = Clock::now();
   session.type("\n");
   expect(session.waitFor("Done.\r\n"), "no \"Done.\"");
@@ -90,7 +102,7 @@ InstallRun installRun() {
       reinterpret_cast<const char*>(bundleArchive), bundleArchiveSize));
   // Two pauses fall in that span: before the line break after "Done." and
   // before the farewell's first.
-  return {elapsed - 2 * kPauseMs,
+  return {elapsed - 2 * pauseMs,
           static_cast<double>(result.usage.ru_maxrss) / 1024.0};
 }
 
@@ -209,11 +221,15 @@ int main(int argc, char** argv) {
 
   std::vector<double> install, byHand, peak, dialogue, dialoguePauses,
       pacedWrites, startup, startupPauses, pauseOnly;
-  for (int i = 0; i < repetitions; ++i) {
+  // A single install pair swings by a third either way with the disk's and
+  // the scheduler's moods, so the install step gets three times the pairs.
+  for (int i = 0; i < 3 * repetitions; ++i) {
     const InstallRun run = installRun();
     install.push_back(run.installMs);
     peak.push_back(run.peakMiB);
     byHand.push_back(installByHand());
+  }
+  for (int i = 0; i < repetitions; ++i) {
     const DialogueRun d = dialogueRun();
     expect(d.text == dialogueText, "the dialogue's text changed between runs");
     dialogue.push_back(d.timed.ms);
@@ -236,18 +252,20 @@ int main(int argc, char** argv) {
       {"install step (ms)", install, byHand, 1.10},
       {"paced dialogue against its pauses (ms)", dialogue, dialoguePauses,
        1.05},
-      {"paced dialogue against the same writes and pauses alone (ms)",
-       dialogue, pacedWrites, 1.01},
-      {"start-up, refusal, against its one pause (ms)", startup,
-       startupPauses, 0},
+      {"paced dialogue against the same writes and pauses alone (ms)", dialogue,
+       pacedWrites, 1.01},
+      {"start-up, refusal, against its one pause (ms)", startup, startupPauses,
+       0},
       {"start-up against a program that only pauses (ms)", startup, pauseOnly,
        1.05},
       {"peak memory (MiB)", peak, {}, 8},
       {"size beyond archive (MB)", {beyondArchive}, {}, 2.5},
   };
 
-  std::printf("Medians of %d runs; ratios are medians of paired runs.\n\n",
-              repetitions);
+  std::printf(
+      "Medians of %d runs (%d for the install step); ratios are medians of "
+      "paired runs.\n\n",
+      repetitions, 3 * repetitions);
   std::printf("| figure | measured | baseline | ratio | target | holds |\n");
   std::printf("|---|---:|---:|---:|---:|---|\n");
   bool allHold = true;
@@ -270,8 +288,8 @@ int main(int argc, char** argv) {
                   median(row.measured), median(row.baseline), compared, target,
                   verdict);
     } else {
-      std::printf("| %s | %.2f | | | %s | %s |\n", row.figure, compared,
-                  target, verdict);
+      std::printf("| %s | %.2f | | | %s | %s |\n", row.figure, compared, target,
+                  verdict);
     }
   }
   std::vector<double> installRatios = pairedRatios(install, byHand);
@@ -281,8 +299,9 @@ int main(int argc, char** argv) {
       installRatios.front(), median(installRatios), installRatios.back());
   std::printf(
       "\nThe install step runs from ENTER to the farewell's first line break, "
-      "less the two pauses in\nbetween, against writing the archive to /tmp "
-      "and running the same mkdir and tar directly.\nThe dialogue is set "
+      "less the two pauses in\nbetween (each as long as a 20 ms sleep timed "
+      "just before), against writing the archive\nto /tmp and running the "
+      "same mkdir and tar directly. The dialogue is set "
       "against its 20 ms pauses, and against a static program that makes\n"
       "the same system calls up to the prompt: the same isatty checks, one "
       "write per byte of the\nsame text and a 20 ms pause before each line "
