@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
       "\nThe install step runs from ENTER to the farewell's first line break, "
       "less the two pauses in\nbetween (each as long as a 20 ms sleep timed "
       "just before), against writing the archive\nto /tmp and running the "
-      "same mkdir and tar directly. The dialogue is set "
+      "same mkdir and tar directly.\nThe dialogue is set "
       "against its 20 ms pauses, and against a static program that makes\n"
       "the same system calls up to the prompt: the same isatty checks, one "
       "write per byte of the\nsame text and a 20 ms pause before each line "
