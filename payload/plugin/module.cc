@@ -39,19 +39,25 @@ void copy(vst3::char16 (&to)[size], const char* from) {
   to[i] = 0;
 }
 
-// Fills in PClassInfo2 or PClassInfoW, which differ only in the width of
-// their characters.
+// Fills in the fields every kind of class info has; false for no such class.
 template <typename ClassInfo>
-vst3::tresult fillClassInfo(std::int32_t index, ClassInfo* out) {
-  if (out == nullptr || index < 0 || index >= kClassCount) {
-    return vst3::kInvalidArgument;
-  }
+bool fillBasicClassInfo(std::int32_t index, ClassInfo* out) {
+  if (out == nullptr || index < 0 || index >= kClassCount) return false;
   const ClassEntry& entry = kClasses[index];
   std::memset(out, 0, sizeof *out);
   std::memcpy(out->cid, entry.cid, 16);
   out->cardinality = vst3::kManyInstances;
   copy(out->category, entry.category);
   copy(out->name, entry.name);
+  return true;
+}
+
+// Fills in PClassInfo2 or PClassInfoW, which differ only in the width of
+// their characters.
+template <typename ClassInfo>
+vst3::tresult fillClassInfo(std::int32_t index, ClassInfo* out) {
+  if (!fillBasicClassInfo(index, out)) return vst3::kInvalidArgument;
+  const ClassEntry& entry = kClasses[index];
   out->classFlags = entry.flags;
   copy(out->subCategories, entry.subCategories);
   copy(out->vendor, info::kVendor);
@@ -93,16 +99,8 @@ class Factory : public vst3::IPluginFactory3 {
 
   vst3::tresult getClassInfo(std::int32_t index,
                              vst3::PClassInfo* out) override {
-    if (out == nullptr || index < 0 || index >= kClassCount) {
-      return vst3::kInvalidArgument;
-    }
-    const ClassEntry& entry = kClasses[index];
-    std::memset(out, 0, sizeof *out);
-    std::memcpy(out->cid, entry.cid, 16);
-    out->cardinality = vst3::kManyInstances;
-    copy(out->category, entry.category);
-    copy(out->name, entry.name);
-    return vst3::kResultOk;
+    return fillBasicClassInfo(index, out) ? vst3::kResultOk
+                                          : vst3::kInvalidArgument;
   }
 
   vst3::tresult createInstance(vst3::FIDString cid, vst3::FIDString iid,
