@@ -119,9 +119,19 @@ bool TmpCopies::claimSoleNewCopy(const std::string& contents) {
 }
 
 std::vector<fs::path> TmpCopies::added() const {
+  // The notes can be written by the runs' users, so only what could be a
+  // copy made since this object was is taken from them: a new entry in /tmp
+  // with the copies' name.
+  const std::set<std::pair<fs::path, ino_t>> now = list();
   std::vector<fs::path> copies;
   std::ifstream notes(notesIn(standIn_.path()));
-  for (std::string line; std::getline(notes, line);) copies.push_back(line);
+  for (std::string line; std::getline(notes, line);) {
+    for (const auto& entry : now) {
+      if (entry.first == line && before_.count(entry) == 0) {
+        copies.push_back(line);
+      }
+    }
+  }
   copies.insert(copies.end(), claimed_.begin(), claimed_.end());
   std::vector<fs::path> present;
   for (const fs::path& copy : copies) {
