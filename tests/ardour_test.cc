@@ -234,8 +234,11 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
     double lower;
     double upper;
   };
-  const Range ranges[] = {
-      {"Rate", 0.1, 20.0}, {"Depth", 0.0, 100.0}, {"Bypass", 0.0, 1.0}};
+  const Range ranges[] = {{"Rate", 0.1, 20.0},
+                          {"Depth", 0.0, 100.0},
+                          {"Bypass", 0.0, 1.0},
+                          {"Sync", 0.0, 1.0},
+                          {"Division", 0.0, 13.0}};
   EXPECT_EQ(readings.ranges.size(), std::size(ranges)) << result.output;
   for (const Range& r : ranges) {
     SCOPED_TRACE(r.name);

@@ -250,13 +250,28 @@ vst3::IParamValueQueue* ParameterChanges::addParameterData(
   return &queues_.back();
 }
 
-std::string quorvelState(double rate, double depth, double bypass) {
+namespace {
+
+std::string stateRecord(std::uint32_t version,
+                        const std::vector<double>& values) {
   std::string bytes = "QRVL";
-  const std::uint32_t header[2] = {1, 24};
-  const double body[3] = {rate, depth, bypass};
+  const std::uint32_t header[2] = {
+      version, static_cast<std::uint32_t>(values.size() * sizeof(double))};
   bytes.append(reinterpret_cast<const char*>(header), sizeof header);
-  bytes.append(reinterpret_cast<const char*>(body), sizeof body);
+  bytes.append(reinterpret_cast<const char*>(values.data()),
+               values.size() * sizeof(double));
   return bytes;
+}
+
+}  // namespace
+
+std::string quorvelState(double rate, double depth, double bypass, double sync,
+                         double division) {
+  return stateRecord(2, {rate, depth, bypass, sync, division});
+}
+
+std::string firstQuorvelState(double rate, double depth, double bypass) {
+  return stateRecord(1, {rate, depth, bypass});
 }
 
 std::vector<std::string> exportedSymbols(const std::string& elf) {

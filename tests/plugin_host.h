@@ -121,8 +121,13 @@ class ParameterChanges : public vst3::IParameterChanges {
   std::vector<ValueQueue> queues_;
 };
 
-// The bytes of a saved Quorvel state with these plain values.
-std::string quorvelState(double rate, double depth, double bypass);
+// The bytes of a saved Quorvel state with these plain values, as this
+// version saves it.
+std::string quorvelState(double rate, double depth, double bypass,
+                         double sync = 0.0, double division = 8.0);
+
+// The same as the plug-in's first release saved it: no sync or division.
+std::string firstQuorvelState(double rate, double depth, double bypass);
 
 // The names of the symbols an x86-64 ELF shared object `elf` defines and
 // exports; empty when it is not one.

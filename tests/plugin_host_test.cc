@@ -837,12 +837,12 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   ASSERT_EQ(controller->setState(&controllerIn), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.8, 1e-12);
 
-  std::string versionTwo = saved, sizeLonger = saved, magic = saved;
-  versionTwo[4] = 2;
-  sizeLonger[8] = 25;
+  std::string versionThree = saved, sizeLonger = saved, magic = saved;
+  versionThree[4] = 3;
+  sizeLonger[8] = 41;
   // A longer record whose first 24 bytes would pass.
   std::string longerRecord = saved + std::string(8, '\0');
-  longerRecord[8] = 32;
+  longerRecord[8] = 48;
   magic[0] = 'X';
   struct Case {
     const char* what;
@@ -853,7 +853,7 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
       {"header only", saved.substr(0, 12)},
       {"one byte short", saved.substr(0, saved.size() - 1)},
       {"short header", saved.substr(0, 7)},
-      {"another version", versionTwo},
+      {"another version", versionThree},
       {"another size", sizeLonger},
       {"a longer record", longerRecord},
       {"another magic", magic},
@@ -888,7 +888,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
                                                    vst3::kIEditControllerIid);
   ASSERT_NE(controller, nullptr);
   ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
-  ASSERT_EQ(controller->getParameterCount(), 3);
+  ASSERT_EQ(controller->getParameterCount(), 6);
   struct Param {
     vst3::ParamID id;
     const char* title;
@@ -902,8 +902,12 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {0, "Rate", "Hz", 0, rateNormalized(4.0), vst3::kCanAutomate, 0.1, 20},
       {1, "Depth", "%", 0, 0.5, vst3::kCanAutomate, 0, 100},
       {2, "Bypass", "", 1, 0.0, vst3::kCanAutomate | vst3::kIsBypass, 0, 1},
+      {3, "Sync", "", 1, 0.0, vst3::kCanAutomate | vst3::kIsList, 0, 1},
+      {4, "Division", "", 13, 8.0 / 13, vst3::kCanAutomate | vst3::kIsList, 0,
+       13},
+      {5, "Output level", "dB", 0, 0.0, vst3::kIsReadOnly, 0, 1},
   };
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < static_cast<int>(std::size(params)); ++i) {
     const Param& expected = params[i];
     SCOPED_TRACE(expected.title);
     vst3::ParameterInfo info;
@@ -924,7 +928,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
                 1e-12);
   }
   vst3::ParameterInfo none;
-  EXPECT_NE(controller->getParameterInfo(3, none), vst3::kResultOk);
+  EXPECT_NE(controller->getParameterInfo(6, none), vst3::kResultOk);
 
   struct Text {
     vst3::ParamID id;

@@ -10,7 +10,10 @@ Controller* Controller::create() {
   return memory == nullptr ? nullptr : new (memory) Controller();
 }
 
-Controller::Controller() { apply(Settings()); }
+Controller::Controller() {
+  apply(Settings());
+  plain_[kOutputLevelId] = 0.0;
+}
 
 vst3::tresult Controller::queryInterface(const vst3::TUID iid, void** obj) {
   if (obj == nullptr) return vst3::kInvalidArgument;
@@ -46,10 +49,13 @@ void Controller::apply(const Settings& settings) {
   plain_[kRateId] = settings.rate;
   plain_[kDepthId] = settings.depth;
   plain_[kBypassId] = settings.bypass;
+  plain_[kSyncId] = settings.sync;
+  plain_[kDivisionId] = settings.division;
 }
 
 Settings Controller::settings() const {
-  return Settings{plain_[kRateId], plain_[kDepthId], plain_[kBypassId]};
+  return Settings{plain_[kRateId], plain_[kDepthId], plain_[kBypassId],
+                  plain_[kSyncId], plain_[kDivisionId]};
 }
 
 vst3::tresult Controller::setComponentState(vst3::IBStream* state) {

@@ -129,11 +129,13 @@ vst3::tresult Processor::setState(vst3::IBStream* state) {
   rate_ = settings.rate;
   depth_ = settings.depth;
   bypass_ = settings.bypass;
+  sync_ = settings.sync;
+  division_ = settings.division;
   return vst3::kResultOk;
 }
 
 vst3::tresult Processor::getState(vst3::IBStream* state) {
-  const Settings settings{rate_, depth_, bypass_};
+  const Settings settings{rate_, depth_, bypass_, sync_, division_};
   return writeState(state, settings) ? vst3::kResultOk : vst3::kResultFalse;
 }
 
@@ -207,6 +209,8 @@ void Processor::readChanges(vst3::IParameterChanges* changes) {
     if (id == kRateId) rate_ = plain;
     if (id == kDepthId) depth_ = plain;
     if (id == kBypassId) bypass_ = plain;
+    if (id == kSyncId) sync_ = plain;
+    if (id == kDivisionId) division_ = plain;
   }
 }
 
@@ -281,7 +285,32 @@ vst3::tresult Processor::process(vst3::ProcessData& data) {
   } else {
     run<float>(data, buffers32);
   }
+  writeOutputLevel(data);
   return vst3::kResultOk;
+}
+
+void Processor::writeOutputLevel(vst3::ProcessData& data) {
+  if (data.outputParameterChanges == nullptr) return;
+  double peak = 0.0;
+  vst3::AudioBusBuffers& bus = data.outputs[0];
+  for (int c = 0; c < bus.numChannels && c < 2; ++c) {
+    if (bus.silenceFlags & (1ull << c)) continue;
+    for (int i = 0; i < data.numSamples; ++i) {
+      const double v = data.symbolicSampleSize == vst3::kSample64
+                           ? (bus.channelBuffers64 && bus.channelBuffers64[c]
+                                  ? bus.channelBuffers64[c][i]
+                                  : 0.0)
+                           : (bus.channelBuffers32 && bus.channelBuffers32[c]
+                                  ? bus.channelBuffers32[c][i]
+                                  : 0.0);
+      peak = std::fmax(peak, std::fabs(v));
+    }
+  }
+  std::int32_t index = 0;
+  const vst3::ParamID id = kOutputLevelId;
+  vst3::IParamValueQueue* queue =
+      data.outputParameterChanges->addParameterData(id, index);
+  if (queue != nullptr) queue->addPoint(0, peak > 1.0 ? 1.0 : peak, index);
 }
 
 }  // namespace quorvel

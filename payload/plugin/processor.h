@@ -82,6 +82,8 @@ class Processor : public vst3::IComponent, public vst3::IAudioProcessor {
   // Fills `gains` with the next `count` gains; true when they all pass the
   // input through untouched (bypassed).
   bool nextGains(double* gains, int count);
+  // Hands the block's peak to the host as the output level.
+  void writeOutputLevel(vst3::ProcessData& data);
   template <typename Sample>
   void run(vst3::ProcessData& data,
            Sample** (*buffers)(vst3::AudioBusBuffers&));
@@ -91,6 +93,8 @@ class Processor : public vst3::IComponent, public vst3::IAudioProcessor {
   std::atomic<double> rate_{Settings().rate};
   std::atomic<double> depth_{Settings().depth};
   std::atomic<double> bypass_{Settings().bypass};
+  std::atomic<double> sync_{Settings().sync};
+  std::atomic<double> division_{Settings().division};
   // What the audio follows, one step per sample.
   Ramp rateRamp_;
   Ramp depthRamp_;

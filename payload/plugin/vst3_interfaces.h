@@ -122,7 +122,10 @@ enum SampleSize : std::int32_t { kSample32 = 0, kSample64 = 1 };
 
 constexpr std::uint32_t kDefaultActive = 1;
 constexpr SpeakerArrangement kStereo = 3;
-constexpr std::int32_t kCanAutomate = 1;
+// ParameterInfo flags.
+constexpr std::int32_t kCanAutomate = 1 << 0;
+constexpr std::int32_t kIsReadOnly = 1 << 1;
+constexpr std::int32_t kIsList = 1 << 3;
 constexpr std::int32_t kIsBypass = 1 << 16;
 
 struct BusInfo {
