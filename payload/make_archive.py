@@ -410,7 +410,7 @@ def plugin_info_header():
 PLUGIN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plugin")
 # Fixed flags; no debug information and no paths of this machine end up in
 # the module. The gcc driver links no C++ library: the plug-in needs none.
-COMPILE = ["gcc", "-std=c++20", "-O2", "-fPIC", "-shared",
+COMPILE = ["gcc", "-std=c++20", "-O3", "-fPIC", "-shared",
            "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti",
            "-Wall", "-Wextra", "-Werror", "-Wl,-z,defs", "-Wl,-z,relro",
            "-Wl,-z,now", "-Wl,-soname,Quorvel_1_1.so", "-s"]

@@ -6,14 +6,18 @@
 #include <cstring>
 #include <new>
 
+#include "automation.h"
+#include "gain_kernels.h"
 #include "plugin_info.h"
 
 namespace quorvel {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kRampSeconds = 0.01;
-constexpr int kChunk = 64;
+// The tempo a synced cycle follows is kept within these, in quarter notes a
+// minute.
+constexpr double kSlowestTempo = 1.0;
+constexpr double kFastestTempo = 1000.0;
 
 float** buffers32(vst3::AudioBusBuffers& bus) { return bus.channelBuffers32; }
 double** buffers64(vst3::AudioBusBuffers& bus) { return bus.channelBuffers64; }
@@ -23,31 +27,59 @@ bool isMainAudio(std::int32_t type, std::int32_t dir, std::int32_t index) {
          (dir == vst3::kInput || dir == vst3::kOutput) && index == 0;
 }
 
-}  // namespace
+// The channels turned by gains on a curve. Besides the form every x86-64
+// processor runs, a second is built for processors with AVX2 and FMA (most
+// since 2013), which take twice the samples at a time; the loader picks one
+// when it loads the module.
+#define QUORVEL_CLONED \
+  __attribute__((target_clones("arch=x86-64-v3", "default")))
 
-void Ramp::snap(double to) {
-  value = target = to;
-  step = 0.0;
-  remaining = 0;
+QUORVEL_CLONED void turnChannels(const Lfo::Curve<float>& curve, int channels,
+                                 const float* const* in, float* const* out,
+                                 int count) {
+  applyCurve(curve, channels, in, out, count);
 }
 
-void Ramp::moveTo(double to, int samples) {
-  if (to == target) return;
-  target = to;
-  remaining = samples;
-  step = (target - value) / samples;
+QUORVEL_CLONED void turnChannels(const Lfo::Curve<double>& curve, int channels,
+                                 const double* const* in, double* const* out,
+                                 int count) {
+  applyCurve(curve, channels, in, out, count);
 }
 
-double Ramp::next() {
-  if (remaining > 0) {
-    value = --remaining == 0 ? target : value + step;
+// Some samples' values of a Follower, as it took them.
+struct Taken {
+  Follower::Shape shape;
+  double start;          // kSteady: the value; kLine: the first value
+  double step;           // kLine: the change a sample
+  const double* values;  // kMoving
+
+  double at(int k) const {
+    return shape == Follower::Shape::kMoving ? values[k] : start + k * step;
   }
-  return value;
+};
+
+Taken take(Follower& follower, int count, double* values) {
+  Taken taken{Follower::Shape::kSteady, follower.value(), 0.0, values};
+  taken.shape = follower.take(count, values, taken.start, taken.step);
+  return taken;
 }
+
+}  // namespace
 
 Processor* Processor::create() {
   void* memory = std::malloc(sizeof(Processor));
   return memory == nullptr ? nullptr : new (memory) Processor();
+}
+
+Processor::Processor() {
+  const Settings defaults;
+  const double values[kSavedParamCount] = {defaults.rate, defaults.depth,
+                                           defaults.bypass, defaults.sync,
+                                           defaults.division};
+  for (int i = 0; i < kSavedParamCount; ++i) targets_[i] = values[i];
+  vst3::ProcessSetup setup{0, vst3::kSample32, 0, sampleRate_};
+  setupProcessing(setup);
+  reset();
 }
 
 vst3::tresult Processor::queryInterface(const vst3::TUID iid, void** obj) {
@@ -58,6 +90,8 @@ vst3::tresult Processor::queryInterface(const vst3::TUID iid, void** obj) {
     *obj = static_cast<vst3::IComponent*>(this);
   } else if (vst3::sameUid(iid, vst3::kIAudioProcessorIid)) {
     *obj = static_cast<vst3::IAudioProcessor*>(this);
+  } else if (vst3::sameUid(iid, vst3::kIProcessContextRequirementsIid)) {
+    *obj = static_cast<vst3::IProcessContextRequirements*>(this);
   } else {
     *obj = nullptr;
     return vst3::kNoInterface;
@@ -96,11 +130,13 @@ std::int32_t Processor::getBusCount(std::int32_t type, std::int32_t dir) {
 vst3::tresult Processor::getBusInfo(std::int32_t type, std::int32_t dir,
                                     std::int32_t index, vst3::BusInfo& bus) {
   if (!isMainAudio(type, dir, index)) return vst3::kInvalidArgument;
+  const bool stereo = channels_ == 2;
   std::memset(&bus, 0, sizeof bus);
   bus.mediaType = vst3::kAudio;
   bus.direction = dir;
-  bus.channelCount = 2;
-  const char* name = dir == vst3::kInput ? "Stereo In" : "Stereo Out";
+  bus.channelCount = channels_;
+  const char* name = dir == vst3::kInput ? (stereo ? "Stereo In" : "Mono In")
+                                         : (stereo ? "Stereo Out" : "Mono Out");
   for (int i = 0; name[i] != '\0'; ++i) bus.name[i] = name[i];
   bus.busType = vst3::kMain;
   bus.flags = vst3::kDefaultActive;
@@ -126,16 +162,18 @@ vst3::tresult Processor::setActive(vst3::TBool state) {
 vst3::tresult Processor::setState(vst3::IBStream* state) {
   Settings settings;
   if (!readState(state, settings)) return vst3::kResultFalse;
-  rate_ = settings.rate;
-  depth_ = settings.depth;
-  bypass_ = settings.bypass;
-  sync_ = settings.sync;
-  division_ = settings.division;
+  targets_[kRateId] = settings.rate;
+  targets_[kDepthId] = settings.depth;
+  targets_[kBypassId] = settings.bypass;
+  targets_[kSyncId] = settings.sync;
+  targets_[kDivisionId] = settings.division;
   return vst3::kResultOk;
 }
 
 vst3::tresult Processor::getState(vst3::IBStream* state) {
-  const Settings settings{rate_, depth_, bypass_, sync_, division_};
+  const Settings settings{targets_[kRateId], targets_[kDepthId],
+                          targets_[kBypassId], targets_[kSyncId],
+                          targets_[kDivisionId]};
   return writeState(state, settings) ? vst3::kResultOk : vst3::kResultFalse;
 }
 
@@ -143,16 +181,24 @@ vst3::tresult Processor::setBusArrangements(vst3::SpeakerArrangement* inputs,
                                             std::int32_t numIns,
                                             vst3::SpeakerArrangement* outputs,
                                             std::int32_t numOuts) {
-  const bool stereo = numIns == 1 && numOuts == 1 && inputs != nullptr &&
-                      outputs != nullptr && inputs[0] == vst3::kStereo &&
-                      outputs[0] == vst3::kStereo;
-  return stereo ? vst3::kResultTrue : vst3::kResultFalse;
+  if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr ||
+      inputs[0] != outputs[0]) {
+    return vst3::kResultFalse;
+  }
+  if (inputs[0] == vst3::kStereo) {
+    channels_ = 2;
+  } else if (inputs[0] == vst3::kMono) {
+    channels_ = 1;
+  } else {
+    return vst3::kResultFalse;
+  }
+  return vst3::kResultTrue;
 }
 
 vst3::tresult Processor::getBusArrangement(std::int32_t dir, std::int32_t index,
                                            vst3::SpeakerArrangement& arr) {
   if (!isMainAudio(vst3::kAudio, dir, index)) return vst3::kInvalidArgument;
-  arr = vst3::kStereo;
+  arr = channels_ == 2 ? vst3::kStereo : vst3::kMono;
   return vst3::kResultOk;
 }
 
@@ -172,7 +218,12 @@ vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
     return vst3::kInvalidArgument;
   }
   sampleRate_ = setup.sampleRate;
-  rampSamples_ = static_cast<int>(sampleRate_ * kRampSeconds) + 1;
+  const int rampSamples = static_cast<int>(sampleRate_ * kRampSeconds) + 1;
+  // Each value crosses its whole range in one ramp at the most.
+  rate_.setSlew((toPlain(kRateId, 1.0) - toPlain(kRateId, 0.0)) / rampSamples);
+  depth_.setSlew(1.0 / rampSamples);
+  bypass_.setSlew(1.0 / rampSamples);
+  lfo_.setRampSamples(rampSamples);
   return vst3::kResultOk;
 }
 
@@ -183,58 +234,133 @@ vst3::tresult Processor::setProcessing(vst3::TBool state) {
 
 std::uint32_t Processor::getTailSamples() { return 0; }
 
+std::uint32_t Processor::getProcessContextRequirements() {
+  return vst3::kNeedProjectTimeMusic | vst3::kNeedTempo |
+         vst3::kNeedTransportState;
+}
+
 void Processor::reset() {
-  phase_ = 0.0;
-  rateRamp_.snap(rate_);
-  depthRamp_.snap(depth_ / 100.0);
-  bypassRamp_.snap(bypass_);
+  for (int i = 0; i < kSavedParamCount; ++i) taken_[i] = targets_[i];
+  rate_.snap(taken_[kRateId]);
+  depth_.snap(taken_[kDepthId] / 100.0);
+  bypass_.snap(taken_[kBypassId]);
+  sync_ = taken_[kSyncId] >= 0.5;
+  division_ = static_cast<int>(taken_[kDivisionId]);
+  synced_ = false;
+  lfo_.reset();
+  fresh_ = true;
 }
 
-void Processor::readChanges(vst3::IParameterChanges* changes) {
-  const std::int32_t count = changes ? changes->getParameterCount() : 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    vst3::IParamValueQueue* queue = changes->getParameterData(i);
-    if (queue == nullptr) continue;
-    const vst3::ParamID id = queue->getParameterId();
-    const std::int32_t points = queue->getPointCount();
-    std::int32_t offset = 0;
-    double value = 0.0;
-    // A value that is not a number says nothing; the target stays.
-    if (points <= 0 ||
-        queue->getPoint(points - 1, offset, value) != vst3::kResultOk ||
-        std::isnan(value)) {
-      continue;
+Processor::Transport Processor::readTransport(
+    const vst3::ProcessContext* context) {
+  Transport transport;
+  if (context == nullptr) return transport;
+  if ((context->state & vst3::kTempoValid) && std::isfinite(context->tempo) &&
+      context->tempo > 0.0) {
+    transport.hasTempo = true;
+    transport.tempo = context->tempo < kSlowestTempo   ? kSlowestTempo
+                      : context->tempo > kFastestTempo ? kFastestTempo
+                                                       : context->tempo;
+  }
+  if (transport.hasTempo && (context->state & vst3::kPlaying) &&
+      (context->state & vst3::kProjectTimeMusicValid) &&
+      std::isfinite(context->projectTimeMusic)) {
+    transport.locked = true;
+    transport.quarters = context->projectTimeMusic;
+  }
+  return transport;
+}
+
+void Processor::takeNewTargets() {
+  for (int i = 0; i < kSavedParamCount; ++i) {
+    const double target = targets_[i];
+    if (target == taken_[i]) continue;
+    taken_[i] = target;
+    switch (i) {
+      case kRateId:
+        rate_.reach(target);
+        break;
+      case kDepthId:
+        depth_.reach(target / 100.0);
+        break;
+      case kBypassId:
+        bypass_.reach(target);
+        break;
+      case kSyncId:
+        sync_ = target >= 0.5;
+        break;
+      case kDivisionId:
+        division_ = static_cast<int>(target);
+        break;
     }
-    const double plain = toPlain(id, value);
-    if (id == kRateId) rate_ = plain;
-    if (id == kDepthId) depth_ = plain;
-    if (id == kBypassId) bypass_ = plain;
-    if (id == kSyncId) sync_ = plain;
-    if (id == kDivisionId) division_ = plain;
   }
 }
 
-bool Processor::nextGains(double* gains, int count) {
-  const bool bypassed = bypassRamp_.remaining == 0 && bypassRamp_.value == 1.0;
-  for (int i = 0; i < count; ++i) {
-    const double depth = depthRamp_.next();
-    const double wet = 1.0 - bypassRamp_.next();
-    const double gain = 1.0 - depth * (1.0 - std::cos(kTwoPi * phase_)) / 2.0;
-    gains[i] = 1.0 - wet * (1.0 - gain);
-    phase_ += rateRamp_.next() / sampleRate_;
-    if (phase_ >= 1.0) phase_ -= 1.0;
+void Processor::takePoints(Automation& automation, int at,
+                           const Transport& transport) {
+  double value = 0.0;
+  int next = 0;
+  while (automation.take(kRateId, at, value)) {
+    rate_.reach(toPlain(kRateId, value));
   }
-  return bypassed;
+  if (automation.peek(kRateId, next, value)) {
+    rate_.aimAt(toPlain(kRateId, value), next - at);
+  }
+  // Depth's normalized value is its share of 100 %.
+  while (automation.take(kDepthId, at, value)) depth_.reach(value);
+  if (automation.peek(kDepthId, next, value)) depth_.aimAt(value, next - at);
+  // Switches change at their points; Bypass then fades over the ramp.
+  while (automation.take(kBypassId, at, value)) {
+    bypass_.reach(toPlain(kBypassId, value));
+  }
+  bool moved = false;
+  while (automation.take(kSyncId, at, value)) {
+    sync_ = toPlain(kSyncId, value) >= 0.5;
+    moved = true;
+  }
+  while (automation.take(kDivisionId, at, value)) {
+    division_ = static_cast<int>(toPlain(kDivisionId, value));
+    moved = true;
+  }
+  if (moved && at > 0) followTransport(at, transport);
+}
+
+void Processor::followTransport(int at, const Transport& transport) {
+  synced_ = sync_ && transport.hasTempo;
+  if (!synced_) return;
+  const double cyclesPerQuarter = 1.0 / divisionQuarters(division_);
+  const double quartersPerSample = transport.tempo / 60.0 / sampleRate_;
+  lfo_.setIncrement(quartersPerSample * cyclesPerQuarter);
+  if (transport.locked) {
+    const double quarters = transport.quarters + at * quartersPerSample;
+    const double depth = depth_.value() * (1.0 - bypass_.value());
+    // The first sample after processing starts follows no sound: no ramp.
+    lfo_.moveTo(quarters * cyclesPerQuarter, depth, !fresh_ || at > 0);
+  }
+}
+
+void Processor::keepTargets(const Automation& automation) {
+  const double reached[kSavedParamCount] = {
+      rate_.target(), depth_.target() * 100.0, bypass_.target(),
+      sync_ ? 1.0 : 0.0, static_cast<double>(division_)};
+  for (int i = 0; i < kSavedParamCount; ++i) {
+    if (!automation.touched(static_cast<ParamId>(i))) continue;
+    targets_[i] = reached[i];
+    taken_[i] = reached[i];
+  }
 }
 
 template <typename Sample>
-void Processor::run(vst3::ProcessData& data,
+void Processor::run(vst3::ProcessData& data, Automation& automation,
+                    const Transport& transport,
                     Sample** (*buffers)(vst3::AudioBusBuffers&)) {
   vst3::AudioBusBuffers& outBus = data.outputs[0];
   Sample** out = buffers(outBus);
   vst3::AudioBusBuffers* inBus = data.numInputs > 0 ? data.inputs : nullptr;
   Sample** in = inBus != nullptr ? buffers(*inBus) : nullptr;
-  const int channels = outBus.numChannels < 2 ? outBus.numChannels : 2;
+  const int inForce = channels_;
+  const int channels =
+      outBus.numChannels < inForce ? outBus.numChannels : inForce;
   // An input channel that is missing or flagged silent is read as silence.
   const Sample* from[2] = {nullptr, nullptr};
   std::uint64_t silence = 0;
@@ -249,68 +375,135 @@ void Processor::run(vst3::ProcessData& data,
     }
   }
   outBus.silenceFlags = silence;
+  const bool metered = data.outputParameterChanges != nullptr;
+  double peak = 0.0;
 
-  double gains[kChunk];
-  for (int start = 0; start < data.numSamples; start += kChunk) {
-    const int count =
-        data.numSamples - start < kChunk ? data.numSamples - start : kChunk;
-    const bool bypassed = nextGains(gains, count);
-    for (int c = 0; c < channels; ++c) {
-      if (out == nullptr || out[c] == nullptr) continue;
-      Sample* to = out[c] + start;
-      const Sample* source = from[c] ? from[c] + start : nullptr;
-      for (int i = 0; i < count; ++i) {
-        if (source == nullptr) {
-          to[i] = 0;
-        } else if (bypassed) {
-          to[i] = source[i];
-        } else {
-          to[i] = static_cast<Sample>(source[i] * gains[i]);
-        }
+  Sample* to[2] = {nullptr, nullptr};
+  bool whole = channels > 0;  // every channel has its buffers
+  for (int c = 0; c < channels; ++c) {
+    to[c] = out != nullptr ? out[c] : nullptr;
+    whole = whole && to[c] != nullptr && from[c] != nullptr;
+  }
+
+  double rates[Lfo::kCell];
+  double depths[Lfo::kCell];
+  double bypasses[Lfo::kCell];
+  double gains[Lfo::kCell];
+  const int samples = data.numSamples;
+  for (int at = 0; at < samples;) {
+    if (at > 0 && automation.nextOffset() == at) {
+      takePoints(automation, at, transport);
+    }
+    int count = samples - at;
+    if (count > lfo_.cellRoom()) count = lfo_.cellRoom();
+    if (count > automation.nextOffset() - at) {
+      count = automation.nextOffset() - at;
+    }
+    // Where a moved gain reaches the curve, the curve takes over.
+    if (lfo_.leading() && count > lfo_.leadLeft()) count = lfo_.leadLeft();
+    if (count < 1) count = 1;  // never stalls, whatever the host's queues say
+
+    Taken depth = take(depth_, count, depths);
+    Taken bypass = take(bypass_, count, bypasses);
+    const Taken rate = take(rate_, count, rates);
+    // The increments, when Rate moves during these samples.
+    const double* increments = nullptr;
+    if (!synced_ && rate.shape == Follower::Shape::kSteady) {
+      lfo_.setIncrement(rate_.value() / sampleRate_);
+    } else if (!synced_) {
+      for (int k = 0; k < count; ++k) rates[k] = rate.at(k) / sampleRate_;
+      increments = rates;
+    }
+    // Depth as heard: none when bypassed. It stays steady or moves in a
+    // straight line unless Bypass fades meanwhile.
+    const bool straight = bypass.shape == Follower::Shape::kSteady &&
+                          depth.shape != Follower::Shape::kMoving;
+    if (straight) {
+      depth.start *= 1.0 - bypass_.value();
+      depth.step *= 1.0 - bypass_.value();
+    } else {
+      for (int k = 0; k < count; ++k) {
+        depths[k] = depth.at(k) * (1.0 - bypass.at(k));
       }
     }
+    // No depth: the input goes out bit for bit, not multiplied by 1.
+    const bool untouched =
+        straight && depth.start == 0.0 && depth.step == 0.0 && !lfo_.leading();
+    // Mostly the gains lie on one cosine, which the loops work out as they
+    // go; otherwise they are worked out one by one first.
+    Lfo::Curve<Sample> curve;
+    bool onCurve = false;
+    if (untouched) {
+      lfo_.skip(count, increments);
+    } else if (straight && increments == nullptr && whole) {
+      onCurve = lfo_.curve(count, depth.start, depth.step, curve);
+    }
+    if (!untouched && !onCurve) {
+      if (straight) {
+        for (int k = 0; k < count; ++k) depths[k] = depth.at(k);
+      }
+      lfo_.gains(count, 0.0, depths, increments, gains);
+    }
+
+    const Sample* source[2] = {nullptr, nullptr};
+    Sample* target[2] = {nullptr, nullptr};
+    for (int c = 0; c < channels; ++c) {
+      source[c] = from[c] != nullptr ? from[c] + at : nullptr;
+      target[c] = to[c] != nullptr ? to[c] + at : nullptr;
+    }
+    if (onCurve) turnChannels(curve, channels, source, target, count);
+    for (int c = 0; c < channels; ++c) {
+      if (target[c] == nullptr) continue;
+      if (source[c] == nullptr) {
+        std::memset(target[c], 0, count * sizeof(Sample));
+      } else if (untouched) {
+        if (target[c] != source[c]) {
+          std::memcpy(target[c], source[c], count * sizeof(Sample));
+        }
+      } else if (!onCurve) {
+        applyGains(gains, source[c], target[c], count);
+      }
+      if (metered) {
+        const double channelPeak = peakOf(target[c], count);
+        peak = channelPeak > peak ? channelPeak : peak;
+      }
+    }
+    at += count;
+  }
+
+  if (metered) {
+    std::int32_t index = 0;
+    const vst3::ParamID id = kOutputLevelId;
+    vst3::IParamValueQueue* queue =
+        data.outputParameterChanges->addParameterData(id, index);
+    if (queue != nullptr) queue->addPoint(0, peak < 1.0 ? peak : 1.0, index);
   }
 }
 
 vst3::tresult Processor::process(vst3::ProcessData& data) {
-  readChanges(data.inputParameterChanges);
-  rateRamp_.moveTo(rate_, rampSamples_);
-  depthRamp_.moveTo(depth_ / 100.0, rampSamples_);
-  bypassRamp_.moveTo(bypass_, rampSamples_);
-  if (data.numSamples <= 0 || data.numOutputs < 1 || data.outputs == nullptr) {
+  const int samples = data.numSamples > 0 ? data.numSamples : 0;
+  Automation automation(data.inputParameterChanges, samples);
+  const Transport transport = readTransport(data.processContext);
+  takeNewTargets();
+  takePoints(automation, 0, transport);
+  if (samples == 0 || data.numOutputs < 1 || data.outputs == nullptr) {
+    // Nothing to play: points later in the block count from now on.
+    for (int at = automation.nextOffset(); at < samples;
+         at = automation.nextOffset()) {
+      takePoints(automation, at, transport);
+    }
+    keepTargets(automation);
     return vst3::kResultOk;
   }
+  followTransport(0, transport);
   if (data.symbolicSampleSize == vst3::kSample64) {
-    run<double>(data, buffers64);
+    run<double>(data, automation, transport, buffers64);
   } else {
-    run<float>(data, buffers32);
+    run<float>(data, automation, transport, buffers32);
   }
-  writeOutputLevel(data);
+  keepTargets(automation);
+  fresh_ = false;
   return vst3::kResultOk;
-}
-
-void Processor::writeOutputLevel(vst3::ProcessData& data) {
-  if (data.outputParameterChanges == nullptr) return;
-  double peak = 0.0;
-  vst3::AudioBusBuffers& bus = data.outputs[0];
-  for (int c = 0; c < bus.numChannels && c < 2; ++c) {
-    if (bus.silenceFlags & (1ull << c)) continue;
-    for (int i = 0; i < data.numSamples; ++i) {
-      const double v = data.symbolicSampleSize == vst3::kSample64
-                           ? (bus.channelBuffers64 && bus.channelBuffers64[c]
-                                  ? bus.channelBuffers64[c][i]
-                                  : 0.0)
-                           : (bus.channelBuffers32 && bus.channelBuffers32[c]
-                                  ? bus.channelBuffers32[c][i]
-                                  : 0.0);
-      peak = std::fmax(peak, std::fabs(v));
-    }
-  }
-  std::int32_t index = 0;
-  const vst3::ParamID id = kOutputLevelId;
-  vst3::IParamValueQueue* queue =
-      data.outputParameterChanges->addParameterData(id, index);
-  if (queue != nullptr) queue->addPoint(0, peak > 1.0 ? 1.0 : peak, index);
 }
 
 }  // namespace quorvel

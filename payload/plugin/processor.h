@@ -3,30 +3,23 @@
 
 #include <atomic>
 
+#include "follower.h"
+#include "lfo.h"
 #include "parameters.h"
 #include "vst3_interfaces.h"
 
 namespace quorvel {
 
+class Automation;
+
 // `process` shares its targets with the host's other threads without locks.
 static_assert(std::atomic<double>::is_always_lock_free);
 
-// A value that moves to a new target in a straight line over a fixed number
-// of samples, and lands on it exactly.
-struct Ramp {
-  double value = 0.0;
-  double target = 0.0;
-  double step = 0.0;
-  int remaining = 0;
-
-  void snap(double to);
-  void moveTo(double to, int samples);
-  double next();
-};
-
-// The audio side of Quorvel: a stereo tremolo with one stereo input and one
-// stereo output bus.
-class Processor : public vst3::IComponent, public vst3::IAudioProcessor {
+// The audio side of Quorvel: a tremolo with one input and one output bus,
+// both stereo or both mono.
+class Processor : public vst3::IComponent,
+                  public vst3::IAudioProcessor,
+                  public vst3::IProcessContextRequirements {
  public:
   // Made with one reference, which the caller owns.
   static Processor* create();
@@ -71,37 +64,62 @@ class Processor : public vst3::IComponent, public vst3::IAudioProcessor {
   vst3::tresult process(vst3::ProcessData& data) override;
   std::uint32_t getTailSamples() override;
 
+  // IProcessContextRequirements
+  std::uint32_t getProcessContextRequirements() override;
+
  private:
-  Processor() = default;
+  // What the block's ProcessContext says of the song.
+  struct Transport {
+    bool hasTempo = false;
+    double tempo = 0.0;     // quarter notes per minute
+    bool locked = false;    // playing, with its position given
+    double quarters = 0.0;  // the position at the block's first sample
+  };
+
+  Processor();
   ~Processor() = default;
 
-  // Starts the sound afresh: phase 0, smoothed values at their targets.
+  static Transport readTransport(const vst3::ProcessContext* context);
+
+  // Starts the sound afresh: phase 0, every value at its target.
   void reset();
-  // Takes the last value of each parameter the host changed in this block.
-  void readChanges(vst3::IParameterChanges* changes);
-  // Fills `gains` with the next `count` gains; true when they all pass the
-  // input through untouched (bypassed).
-  bool nextGains(double* gains, int count);
-  // Hands the block's peak to the host as the output level.
-  void writeOutputLevel(vst3::ProcessData& data);
+  // Takes targets that setState changed since the last block.
+  void takeNewTargets();
+  // Takes the points of every parameter at sample `at`, and aims the
+  // continuous ones at their next points.
+  void takePoints(Automation& automation, int at, const Transport& transport);
+  // Sets how the cycle runs from sample `at`: at the tempo's rate and locked
+  // to the song's position, or at Rate.
+  void followTransport(int at, const Transport& transport);
+  // Keeps the targets the automation reached for getState.
+  void keepTargets(const Automation& automation);
   template <typename Sample>
-  void run(vst3::ProcessData& data,
+  void run(vst3::ProcessData& data, Automation& automation,
+           const Transport& transport,
            Sample** (*buffers)(vst3::AudioBusBuffers&));
 
   std::atomic<std::uint32_t> references_{1};
-  // Targets, written by the host's parameter changes and by setState.
-  std::atomic<double> rate_{Settings().rate};
-  std::atomic<double> depth_{Settings().depth};
-  std::atomic<double> bypass_{Settings().bypass};
-  std::atomic<double> sync_{Settings().sync};
-  std::atomic<double> division_{Settings().division};
-  // What the audio follows, one step per sample.
-  Ramp rateRamp_;
-  Ramp depthRamp_;
-  Ramp bypassRamp_;
-  double phase_ = 0.0;  // in cycles, 0 to 1
+  // Plain values the sound heads for, by ParamId: written by setState and
+  // by the automation the sound takes.
+  std::atomic<double> targets_[kSavedParamCount];
+  // The targets as the audio last took them.
+  double taken_[kSavedParamCount];
+  // Channels of both buses: 2 or 1.
+  std::atomic<int> channels_{2};
+
+  // What the audio follows, sample by sample: rate in Hz, depth 0 to 1, and
+  // how far bypassed (0 to 1).
+  Follower rate_;
+  Follower depth_;
+  Follower bypass_;
+  bool sync_ = false;
+  int division_ = kDefaultDivision;
+  // Sync is on and the host gives a tempo.
+  bool synced_ = false;
+  Lfo lfo_;
+  // Nothing heard since processing started.
+  bool fresh_ = true;
   double sampleRate_ = 44100.0;
-  int rampSamples_ = 441;
 };
 
 }  // namespace quorvel

@@ -71,6 +71,8 @@ constexpr Uid kIEditControllerIid =
     makeUid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
 constexpr Uid kIBStreamIid =
     makeUid(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
+constexpr Uid kIProcessContextRequirementsIid =
+    makeUid(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
 
 // Factory and class descriptions.
 constexpr std::int32_t kFactoryUnicode = 16;
@@ -121,7 +123,8 @@ enum BusType : std::int32_t { kMain = 0, kAux = 1 };
 enum SampleSize : std::int32_t { kSample32 = 0, kSample64 = 1 };
 
 constexpr std::uint32_t kDefaultActive = 1;
-constexpr SpeakerArrangement kStereo = 3;
+constexpr SpeakerArrangement kStereo = 3;      // left and right
+constexpr SpeakerArrangement kMono = 1 << 19;  // one mono speaker
 // ParameterInfo flags.
 constexpr std::int32_t kCanAutomate = 1 << 0;
 constexpr std::int32_t kIsReadOnly = 1 << 1;
@@ -174,8 +177,67 @@ struct ProcessData {
   IParameterChanges* outputParameterChanges;
   IEventList* inputEvents;
   IEventList* outputEvents;
-  void* processContext;
+  struct ProcessContext* processContext;  // may be null
 };
+
+// Where the host's transport is, handed in with each block.
+struct Chord {
+  std::uint8_t keyNote;
+  std::uint8_t rootNote;
+  std::int16_t chordMask;
+};
+
+struct FrameRate {
+  std::uint32_t framesPerSecond;
+  std::uint32_t flags;
+};
+
+struct ProcessContext {
+  std::uint32_t state;
+  double sampleRate;
+  std::int64_t projectTimeSamples;
+  std::int64_t systemTime;
+  std::int64_t continousTimeSamples;
+  double projectTimeMusic;  // in quarter notes
+  double barPositionMusic;
+  double cycleStartMusic;
+  double cycleEndMusic;
+  double tempo;  // in beats (quarter notes) per minute
+  std::int32_t timeSigNumerator;
+  std::int32_t timeSigDenominator;
+  Chord chord;
+  std::int32_t smpteOffsetSubframes;
+  FrameRate frameRate;
+  std::int32_t samplesToNextClock;
+};
+
+// ProcessContext::state bits.
+constexpr std::uint32_t kPlaying = 1 << 1;
+constexpr std::uint32_t kCycleActive = 1 << 2;
+constexpr std::uint32_t kRecording = 1 << 3;
+constexpr std::uint32_t kSystemTimeValid = 1 << 8;
+constexpr std::uint32_t kProjectTimeMusicValid = 1 << 9;
+constexpr std::uint32_t kTempoValid = 1 << 10;
+constexpr std::uint32_t kBarPositionValid = 1 << 11;
+constexpr std::uint32_t kCycleValid = 1 << 12;
+constexpr std::uint32_t kTimeSigValid = 1 << 13;
+constexpr std::uint32_t kSmpteValid = 1 << 14;
+constexpr std::uint32_t kClockValid = 1 << 15;
+constexpr std::uint32_t kContTimeValid = 1 << 17;
+constexpr std::uint32_t kChordValid = 1 << 18;
+
+// What a processor asks the host to fill in the ProcessContext.
+constexpr std::uint32_t kNeedSystemTime = 1 << 0;
+constexpr std::uint32_t kNeedContinousTimeSamples = 1 << 1;
+constexpr std::uint32_t kNeedProjectTimeMusic = 1 << 2;
+constexpr std::uint32_t kNeedBarPositionMusic = 1 << 3;
+constexpr std::uint32_t kNeedCycleMusic = 1 << 4;
+constexpr std::uint32_t kNeedSamplesToNextClock = 1 << 5;
+constexpr std::uint32_t kNeedTempo = 1 << 6;
+constexpr std::uint32_t kNeedTimeSignature = 1 << 7;
+constexpr std::uint32_t kNeedChord = 1 << 8;
+constexpr std::uint32_t kNeedFrameRate = 1 << 9;
+constexpr std::uint32_t kNeedTransportState = 1 << 10;
 
 struct ParameterInfo {
   ParamID id;
@@ -200,6 +262,22 @@ static_assert(offsetof(AudioBusBuffers, channelBuffers32) == 16);
 static_assert(sizeof(ProcessData) == 80);
 static_assert(offsetof(ProcessData, inputs) == 24);
 static_assert(sizeof(ParameterInfo) == 792);
+static_assert(sizeof(ProcessContext) == 112);
+static_assert(offsetof(ProcessContext, sampleRate) == 8);
+static_assert(offsetof(ProcessContext, projectTimeSamples) == 16);
+static_assert(offsetof(ProcessContext, systemTime) == 24);
+static_assert(offsetof(ProcessContext, continousTimeSamples) == 32);
+static_assert(offsetof(ProcessContext, projectTimeMusic) == 40);
+static_assert(offsetof(ProcessContext, barPositionMusic) == 48);
+static_assert(offsetof(ProcessContext, cycleStartMusic) == 56);
+static_assert(offsetof(ProcessContext, cycleEndMusic) == 64);
+static_assert(offsetof(ProcessContext, tempo) == 72);
+static_assert(offsetof(ProcessContext, timeSigNumerator) == 80);
+static_assert(offsetof(ProcessContext, timeSigDenominator) == 84);
+static_assert(offsetof(ProcessContext, chord) == 88);
+static_assert(offsetof(ProcessContext, smpteOffsetSubframes) == 92);
+static_assert(offsetof(ProcessContext, frameRate) == 96);
+static_assert(offsetof(ProcessContext, samplesToNextClock) == 104);
 
 // Interfaces, each method in its place in the table.
 class FUnknown {
@@ -296,6 +374,11 @@ class IEditController : public IPluginBase {
   virtual tresult setParamNormalized(ParamID id, ParamValue value) = 0;
   virtual tresult setComponentHandler(FUnknown* handler) = 0;
   virtual FUnknown* createView(FIDString name) = 0;
+};
+
+class IProcessContextRequirements : public FUnknown {
+ public:
+  virtual std::uint32_t getProcessContextRequirements() = 0;
 };
 
 // Host objects handed to `process`.
