@@ -250,6 +250,68 @@ vst3::IParamValueQueue* ParameterChanges::addParameterData(
   return &queues_.back();
 }
 
+OutputChanges::OutputChanges() {
+  for (int i = 0; i < kIds; ++i) slots_[i].id = i;
+}
+
+void OutputChanges::clear() {
+  for (Slot& slot : slots_) slot.count = 0;
+  added_ = 0;
+}
+
+int OutputChanges::points(vst3::ParamID id) const {
+  return id < kIds ? slots_[id].count : 0;
+}
+
+double OutputChanges::last(vst3::ParamID id) const {
+  return id < kIds ? slots_[id].value : 0.0;
+}
+
+vst3::tresult OutputChanges::queryInterface(const vst3::TUID, void** obj) {
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+std::int32_t OutputChanges::getParameterCount() { return added_; }
+
+vst3::IParamValueQueue* OutputChanges::getParameterData(std::int32_t index) {
+  return index >= 0 && index < added_ ? &slots_[order_[index]] : nullptr;
+}
+
+vst3::IParamValueQueue* OutputChanges::addParameterData(const vst3::ParamID& id,
+                                                        std::int32_t& index) {
+  if (id >= kIds) return nullptr;
+  for (index = 0; index < added_; ++index) {
+    if (order_[index] == static_cast<int>(id)) return &slots_[id];
+  }
+  order_[added_++] = static_cast<int>(id);
+  return &slots_[id];
+}
+
+vst3::tresult OutputChanges::Slot::queryInterface(const vst3::TUID,
+                                                  void** obj) {
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+vst3::tresult OutputChanges::Slot::getPoint(std::int32_t index,
+                                            std::int32_t& sampleOffset,
+                                            vst3::ParamValue& value) {
+  if (index != count - 1) return vst3::kInvalidArgument;
+  sampleOffset = offset;
+  value = this->value;
+  return vst3::kResultOk;
+}
+
+vst3::tresult OutputChanges::Slot::addPoint(std::int32_t sampleOffset,
+                                            vst3::ParamValue value,
+                                            std::int32_t& index) {
+  index = count++;
+  offset = sampleOffset;
+  this->value = value;
+  return vst3::kResultOk;
+}
+
 namespace {
 
 std::string stateRecord(std::uint32_t version,

@@ -108,6 +108,8 @@ class ParameterChanges : public vst3::IParameterChanges {
 
   // Adds a change of `id` to `normalized` at `offset`.
   void set(vst3::ParamID id, double normalized, std::int32_t offset = 0);
+  // Adds a whole queue, as it is.
+  void add(ValueQueue queue) { queues_.push_back(std::move(queue)); }
 
   vst3::tresult queryInterface(const vst3::TUID, void** obj) override;
   std::uint32_t addRef() override { return 1; }
@@ -119,6 +121,55 @@ class ParameterChanges : public vst3::IParameterChanges {
 
  private:
   std::vector<ValueQueue> queues_;
+};
+
+// Output parameter changes as a host gathers them from `process`: the last
+// value written for each parameter, kept without allocating while it runs.
+class OutputChanges : public vst3::IParameterChanges {
+ public:
+  static constexpr int kIds = 8;
+
+  OutputChanges();
+  OutputChanges(const OutputChanges&) = delete;
+  OutputChanges& operator=(const OutputChanges&) = delete;
+
+  // Forgets what was written, for the next block.
+  void clear();
+  // Points written for `id` since the last clear(), and the last value.
+  int points(vst3::ParamID id) const;
+  double last(vst3::ParamID id) const;
+
+  vst3::tresult queryInterface(const vst3::TUID, void** obj) override;
+  std::uint32_t addRef() override { return 1; }
+  std::uint32_t release() override { return 1; }
+  std::int32_t getParameterCount() override;
+  vst3::IParamValueQueue* getParameterData(std::int32_t index) override;
+  vst3::IParamValueQueue* addParameterData(const vst3::ParamID& id,
+                                           std::int32_t& index) override;
+
+ private:
+  // One parameter's points: only their count and the last are kept.
+  class Slot : public vst3::IParamValueQueue {
+   public:
+    vst3::tresult queryInterface(const vst3::TUID, void** obj) override;
+    std::uint32_t addRef() override { return 1; }
+    std::uint32_t release() override { return 1; }
+    vst3::ParamID getParameterId() override { return id; }
+    std::int32_t getPointCount() override { return count; }
+    vst3::tresult getPoint(std::int32_t index, std::int32_t& sampleOffset,
+                           vst3::ParamValue& value) override;
+    vst3::tresult addPoint(std::int32_t sampleOffset, vst3::ParamValue value,
+                           std::int32_t& index) override;
+
+    vst3::ParamID id = 0;
+    int count = 0;
+    std::int32_t offset = 0;
+    double value = 0.0;
+  };
+
+  Slot slots_[kIds];
+  int order_[kIds];  // ids in the order they were added
+  int added_ = 0;
 };
 
 // The bytes of a saved Quorvel state with these plain values, as this

@@ -1,9 +1,5 @@
-// The Quorvel module as a VST3 host sees it: loaded from the bundle archive
-// the utility embeds (or, for the sanitizer run, from QUORVEL_PLUGIN_MODULE),
-// its factory, its two classes, their buses, parameters and state, and the
-// sound it makes.
-#include "plugin_host.h"
-
+// The Quorvel module as a VST3 host sees it: its factory, its two classes,
+// their buses, parameters and state, and the sound it makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,27 +9,12 @@
 #include <fstream>
 #include <memory>
 
-#include "bundle/bundle_archive.h"
-#include "test_support.h"
+#include "plugin_fixture.h"
 
 namespace {
 
-using Channel = std::vector<double>;
-using Stereo = std::array<Channel, 2>;
-
 const std::string kBundleModule = "./Contents/x86_64-linux/Quorvel_1_1.so";
 const std::string kModuleInfo = "./Contents/Resources/moduleinfo.json";
-constexpr double kPi = 3.141592653589793;
-
-std::string bundleMember(const std::string& name) {
-  const std::string archive(reinterpret_cast<const char*>(bundleArchive),
-                            bundleArchiveSize);
-  for (const TarMember& member : tarMembers(archive)) {
-    if (member.name == name) return member.data;
-  }
-  ADD_FAILURE() << name << " is not in the embedded archive";
-  return "";
-}
 
 const Json& moduleInfo() {
   static const Json info = Json::parse(bundleMember(kModuleInfo));
@@ -58,219 +39,6 @@ std::string cidOf(const std::string& category) {
   return cid;
 }
 
-const char* iidBytes(const vst3::Uid& uid) {
-  return reinterpret_cast<const char*>(uid.bytes);
-}
-
-// The module under test, loaded once per test from a scratch folder.
-class PluginHostTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::path path = QUORVEL_PLUGIN_MODULE;
-    if (path.empty()) {
-      path = scratch_.path() / "Quorvel_1_1.so";
-      std::ofstream(path, std::ios::binary) << bundleMember(kBundleModule);
-    }
-    module_ = std::make_unique<PluginModule>(path);
-    ASSERT_TRUE(module_->loaded()) << path;
-    ASSERT_NE(module_->factory(), nullptr);
-  }
-
-  void TearDown() override { module_.reset(); }
-
-  vst3::IPluginFactory* factory() { return module_->factory(); }
-
-  template <typename Interface>
-  Interface* create(const std::string& category, const vst3::Uid& iid) {
-    void* obj = nullptr;
-    EXPECT_EQ(
-        factory()->createInstance(cidOf(category).data(), iidBytes(iid), &obj),
-        vst3::kResultOk);
-    return static_cast<Interface*>(obj);
-  }
-
-  ScratchDir scratch_;
-  std::unique_ptr<PluginModule> module_;
-};
-
-// A processor set up, active and processing, as a host runs it.
-class RunningProcessor {
- public:
-  // One parameter change at a sample of the run.
-  struct Change {
-    int at;
-    vst3::ParamID id;
-    double normalized;
-  };
-
-  RunningProcessor(vst3::IPluginFactory* factory, double sampleRate,
-                   int sampleSize, const std::string& state = "")
-      : sampleSize_(sampleSize) {
-    void* obj = nullptr;
-    const std::string cid = cidOf("Audio Module Class");
-    EXPECT_EQ(factory->createInstance(cid.data(),
-                                      iidBytes(vst3::kIComponentIid), &obj),
-              vst3::kResultOk);
-    component_ = static_cast<vst3::IComponent*>(obj);
-    if (component_ == nullptr) return;
-    EXPECT_EQ(component_->initialize(nullptr), vst3::kResultOk);
-    EXPECT_EQ(
-        component_->queryInterface(iidBytes(vst3::kIAudioProcessorIid), &obj),
-        vst3::kResultOk);
-    audio_ = static_cast<vst3::IAudioProcessor*>(obj);
-    if (audio_ == nullptr) return;
-    vst3::SpeakerArrangement in = vst3::kStereo, out = vst3::kStereo;
-    EXPECT_EQ(audio_->setBusArrangements(&in, 1, &out, 1), vst3::kResultTrue);
-    vst3::ProcessSetup setup{0, sampleSize, 4096, sampleRate};
-    EXPECT_EQ(audio_->setupProcessing(setup), vst3::kResultOk);
-    if (!state.empty()) {
-      MemoryStream stream(state);
-      EXPECT_EQ(component_->setState(&stream), vst3::kResultOk);
-    }
-    EXPECT_EQ(component_->setActive(true), vst3::kResultOk);
-    EXPECT_EQ(audio_->setProcessing(true), vst3::kResultOk);
-  }
-
-  RunningProcessor(const RunningProcessor&) = delete;
-  RunningProcessor& operator=(const RunningProcessor&) = delete;
-
-  ~RunningProcessor() {
-    if (audio_ != nullptr) {
-      EXPECT_EQ(audio_->setProcessing(false), vst3::kResultOk);
-      EXPECT_EQ(component_->setActive(false), vst3::kResultOk);
-      EXPECT_EQ(audio_->release(), 1u);
-    }
-    if (component_ != nullptr) {
-      EXPECT_EQ(component_->terminate(), vst3::kResultOk);
-      EXPECT_EQ(component_->release(), 0u);
-    }
-  }
-
-  bool ready() const { return audio_ != nullptr; }
-  vst3::IComponent* component() { return component_; }
-  vst3::IAudioProcessor* audio() { return audio_; }
-
-  // Processes one block; input channels flagged in `silence` are read as
-  // silence. Returns the output and its silence flags.
-  Stereo block(const Stereo& in, ParameterChanges* changes = nullptr,
-               std::uint64_t silence = 0, std::uint64_t* outSilence = nullptr) {
-    const int n = static_cast<int>(in[0].size());
-    std::array<std::vector<float>, 4> f;
-    std::array<std::vector<double>, 4> d;
-    float* f32[4];
-    double* f64[4];
-    for (int c = 0; c < 4; ++c) {
-      const Channel& source = in[c % 2];
-      f[c].assign(source.begin(), source.end());
-      d[c] = source;
-      if (c >= 2) {  // the output starts as garbage
-        f[c].assign(n, 7.0f);
-        d[c].assign(n, 7.0);
-      }
-      f32[c] = f[c].data();
-      f64[c] = d[c].data();
-    }
-    vst3::AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = outBus.numChannels = 2;
-    inBus.silenceFlags = silence;
-    const bool wide = sampleSize_ == vst3::kSample64;
-    if (wide) {
-      inBus.channelBuffers64 = f64;
-      outBus.channelBuffers64 = f64 + 2;
-    } else {
-      inBus.channelBuffers32 = f32;
-      outBus.channelBuffers32 = f32 + 2;
-    }
-    vst3::ProcessData data{};
-    data.symbolicSampleSize = sampleSize_;
-    data.numSamples = n;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = changes;
-    EXPECT_EQ(audio_->process(data), vst3::kResultOk);
-    if (outSilence != nullptr) *outSilence = outBus.silenceFlags;
-    Stereo out;
-    for (int c = 0; c < 2; ++c) {
-      if (wide) {
-        out[c] = d[c + 2];
-      } else {
-        out[c].assign(f[c + 2].begin(), f[c + 2].end());
-      }
-    }
-    return out;
-  }
-
-  // Processes `in` in blocks of `size` samples with `changes`, each handed
-  // in with the block its sample falls in.
-  Stereo run(const Stereo& in, int size,
-             const std::vector<Change>& changes = {}) {
-    Stereo out;
-    for (size_t start = 0; start < in[0].size(); start += size) {
-      const size_t end = std::min(in[0].size(), start + size);
-      Stereo part;
-      for (int c = 0; c < 2; ++c) {
-        part[c].assign(in[c].begin() + start, in[c].begin() + end);
-      }
-      ParameterChanges queue;
-      for (const Change& change : changes) {
-        if (change.at >= static_cast<int>(start) &&
-            change.at < static_cast<int>(end)) {
-          queue.set(change.id, change.normalized, change.at - start);
-        }
-      }
-      const Stereo done = block(part, &queue);
-      for (int c = 0; c < 2; ++c) {
-        out[c].insert(out[c].end(), done[c].begin(), done[c].end());
-      }
-    }
-    return out;
-  }
-
- private:
-  int sampleSize_;
-  vst3::IComponent* component_ = nullptr;
-  vst3::IAudioProcessor* audio_ = nullptr;
-};
-
-// A test signal that every sample size carries exactly: a 440 Hz sine on the
-// left, a constant on the right.
-Stereo testSignal(double sampleRate, int samples) {
-  Stereo s;
-  for (int n = 0; n < samples; ++n) {
-    s[0].push_back(
-        static_cast<float>(0.5 * std::sin(2 * kPi * 440 * n / sampleRate)));
-    s[1].push_back(0.75);
-  }
-  return s;
-}
-
-// Normalized values of the parameters.
-double rateNormalized(double hz) { return (hz - 0.1) / 19.9; }
-
-// The largest step between neighbouring samples of the right (constant)
-// channel's output.
-double largestStep(const Channel& out) {
-  double largest = 0;
-  for (size_t n = 1; n < out.size(); ++n) {
-    largest = std::max(largest, std::fabs(out[n] - out[n - 1]));
-  }
-  return largest;
-}
-
-struct Format {
-  double sampleRate;
-  int sampleSize;
-  const char* name;
-};
-
-const Format kFormats[] = {
-    {44100, vst3::kSample32, "44.1 kHz, 32-bit"},
-    {96000, vst3::kSample32, "96 kHz, 32-bit"},
-    {44100, vst3::kSample64, "44.1 kHz, 64-bit"},
-    {96000, vst3::kSample64, "96 kHz, 64-bit"},
-};
-
 TEST(PluginInterfacesTest, IdsAreTheFourWordsInOrder) {
   struct Case {
     const char* name;
@@ -293,6 +61,8 @@ TEST(PluginInterfacesTest, IdsAreTheFourWordsInOrder) {
       {"IEditController", vst3::kIEditControllerIid,
        "DCD7BBE37742448DA874AACC979C759E"},
       {"IBStream", vst3::kIBStreamIid, "C3BF6EA2309947529B6BF9901EE33E9B"},
+      {"IProcessContextRequirements", vst3::kIProcessContextRequirementsIid,
+       "2A654303EF764E3D95B5FE83730EF6D0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hexId(c.id.bytes), c.hex) << c.name;
@@ -384,6 +154,11 @@ TEST_F(PluginHostTest, ObjectsAnswerTheirInterfacesAndCountReferences) {
                                                    vst3::kIEditControllerIid);
   ASSERT_NE(component, nullptr);
   ASSERT_NE(controller, nullptr);
+  // Interfaces neither object has: one hosts often ask for, and a made-up one.
+  const vst3::Uid connectionPoint =
+      vst3::makeUid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
+  const vst3::Uid madeUp =
+      vst3::makeUid(0x9E3779B9, 0x7F4A7C15, 0xF39CC060, 0x5CEDC834);
   struct Case {
     const char* what;
     vst3::FUnknown* object;
@@ -404,6 +179,10 @@ TEST_F(PluginHostTest, ObjectsAnswerTheirInterfacesAndCountReferences) {
       {"processor: IEditController", component, vst3::kIEditControllerIid,
        false},
       {"processor: IPluginFactory", component, vst3::kIPluginFactoryIid, false},
+      {"processor: IProcessContextRequirements", component,
+       vst3::kIProcessContextRequirementsIid, true},
+      {"processor: IConnectionPoint", component, connectionPoint, false},
+      {"processor: made up", component, madeUp, false},
       {"controller: FUnknown", controller, vst3::kFUnknownIid, true},
       {"controller: IPluginBase", controller, vst3::kIPluginBaseIid, true},
       {"controller: IEditController", controller, vst3::kIEditControllerIid,
@@ -411,6 +190,10 @@ TEST_F(PluginHostTest, ObjectsAnswerTheirInterfacesAndCountReferences) {
       {"controller: IComponent", controller, vst3::kIComponentIid, false},
       {"controller: IAudioProcessor", controller, vst3::kIAudioProcessorIid,
        false},
+      {"controller: IProcessContextRequirements", controller,
+       vst3::kIProcessContextRequirementsIid, false},
+      {"controller: IConnectionPoint", controller, connectionPoint, false},
+      {"controller: made up", controller, madeUp, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -446,7 +229,7 @@ TEST_F(PluginHostTest, ObjectsAnswerTheirInterfacesAndCountReferences) {
   EXPECT_EQ(controller->release(), 0u);
 }
 
-TEST_F(PluginHostTest, HasOneStereoInputAndOutput) {
+TEST_F(PluginHostTest, HasOneInputAndOneOutputBus) {
   RunningProcessor p(factory(), 44100, vst3::kSample32);
   ASSERT_TRUE(p.ready());
   vst3::IComponent* component = p.component();
@@ -484,22 +267,32 @@ TEST_F(PluginHostTest, HasOneStereoInputAndOutput) {
   ASSERT_EQ(component->getControllerClassId(controllerId), vst3::kResultOk);
   EXPECT_EQ(std::string(controllerId, 16), cidOf("Component Controller Class"));
 
+  // Stereo or mono on both buses; anything refused leaves the arrangement
+  // in force as it was.
   struct Arrangement {
     const char* what;
     std::vector<vst3::SpeakerArrangement> in, out;
     vst3::tresult result;
+    int channels;  // in force afterwards
   };
   const Arrangement arrangements[] = {
-      {"stereo", {vst3::kStereo}, {vst3::kStereo}, vst3::kResultTrue},
-      {"mono", {1}, {1}, vst3::kResultFalse},
-      {"stereo to mono", {vst3::kStereo}, {1}, vst3::kResultFalse},
-      {"mono to stereo", {1}, {vst3::kStereo}, vst3::kResultFalse},
-      {"5.1", {0x3F}, {0x3F}, vst3::kResultFalse},
+      {"stereo", {vst3::kStereo}, {vst3::kStereo}, vst3::kResultTrue, 2},
+      {"mono", {vst3::kMono}, {vst3::kMono}, vst3::kResultTrue, 1},
+      {"left only", {1}, {1}, vst3::kResultFalse, 1},
+      {"stereo to mono", {vst3::kStereo}, {vst3::kMono}, vst3::kResultFalse, 1},
+      {"back to stereo",
+       {vst3::kStereo},
+       {vst3::kStereo},
+       vst3::kResultTrue,
+       2},
+      {"mono to stereo", {vst3::kMono}, {vst3::kStereo}, vst3::kResultFalse, 2},
+      {"5.1", {0x3F}, {0x3F}, vst3::kResultFalse, 2},
       {"two inputs",
        {vst3::kStereo, vst3::kStereo},
        {vst3::kStereo},
-       vst3::kResultFalse},
-      {"no buses", {}, {}, vst3::kResultFalse},
+       vst3::kResultFalse,
+       2},
+      {"no buses", {}, {}, vst3::kResultFalse, 2},
   };
   for (Arrangement a : arrangements) {
     SCOPED_TRACE(a.what);
@@ -507,6 +300,16 @@ TEST_F(PluginHostTest, HasOneStereoInputAndOutput) {
                   a.in.data(), static_cast<int>(a.in.size()), a.out.data(),
                   static_cast<int>(a.out.size())),
               a.result);
+    for (int dir : {vst3::kInput, vst3::kOutput}) {
+      vst3::BusInfo info;
+      ASSERT_EQ(component->getBusInfo(vst3::kAudio, dir, 0, info),
+                vst3::kResultOk);
+      EXPECT_EQ(info.channelCount, a.channels);
+      vst3::SpeakerArrangement arrangement = 0;
+      ASSERT_EQ(p.audio()->getBusArrangement(dir, 0, arrangement),
+                vst3::kResultOk);
+      EXPECT_EQ(arrangement, a.channels == 2 ? vst3::kStereo : vst3::kMono);
+    }
   }
   const std::pair<int, vst3::tresult> sizes[] = {
       {vst3::kSample32, vst3::kResultTrue},
@@ -754,6 +557,11 @@ TEST_F(PluginHostTest, ProcessingRestartsFromTheStartOfTheCycle) {
          r.component()->setActive(true);
          r.audio()->setProcessing(true);
        }},
+      {"setActive alone",
+       [](RunningProcessor& r) {
+         r.component()->setActive(false);
+         r.component()->setActive(true);
+       }},
   };
   for (const Restart& restart : restarts) {
     SCOPED_TRACE(restart.what);
@@ -944,6 +752,18 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {1, 1.0, "100.0 %"},
       {2, 0.0, "Off"},
       {2, 1.0, "On"},
+      {3, 0.0, "Off"},
+      {3, 1.0, "On"},
+      {4, 0.0, "1/1"},
+      {4, 4.0 / 13, "1/4 dotted"},
+      {4, 5.0 / 13, "1/4"},
+      {4, 6.0 / 13, "1/4 triplet"},
+      {4, 8.0 / 13, "1/8"},
+      {4, 12.0 / 13, "1/16 triplet"},
+      {4, 1.0, "1/32"},
+      {5, 1.0, "0.0 dB"},
+      {5, std::pow(10.0, -6.0 / 20), "-6.0 dB"},
+      {5, 0.0, "-inf dB"},
   };
   for (const Text& t : shown) {
     SCOPED_TRACE(t.shown);
@@ -975,6 +795,27 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {2, "OFF", true, 0.0},
       {2, "maybe", false, 0},
       {7, "1", false, 0},
+      // Two decimals and more, read as typed.
+      {0, "4.25 Hz", true, rateNormalized(4.25)},
+      {0, "0.25", true, rateNormalized(0.25)},
+      {0, "19.995", true, rateNormalized(19.995)},
+      {1, "12.75 %", true, 0.1275},
+      {1, "33.333", true, 0.33333},
+      {0, "4.2.5", false, 0},
+      {0, "1e3", false, 0},
+      {0, ".", false, 0},
+      // Note values by name, or short.
+      {4, "1/4", true, 5.0 / 13},
+      {4, "1/4 Dotted", true, 4.0 / 13},
+      {4, "1/4d", true, 4.0 / 13},
+      {4, "1/8.", true, 7.0 / 13},
+      {4, "1/16T", true, 12.0 / 13},
+      {4, "1/3", false, 0},
+      {4, "1/4 dottedd", false, 0},
+      {3, "On", true, 1.0},
+      {3, "0", true, 0.0},
+      {5, "-6 dB", true, std::pow(10.0, -6.0 / 20)},
+      {5, "-inf", true, 0.0},
   };
   for (const Typed& t : typed) {
     SCOPED_TRACE(t.typed);
@@ -985,6 +826,23 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
     EXPECT_EQ(result == vst3::kResultOk, t.accepted);
     if (t.accepted) {
       EXPECT_NEAR(normalized, t.normalized, 1e-9);
+    }
+  }
+  // Every value's own text reads back as a value with the same text.
+  for (vst3::ParamID id = 0; id < 6; ++id) {
+    for (int step = 0; step <= 260; ++step) {
+      const double normalized = step / 260.0;
+      vst3::String128 text;
+      ASSERT_EQ(controller->getParamStringByValue(id, normalized, text),
+                vst3::kResultOk);
+      double back = -1;
+      ASSERT_EQ(controller->getParamValueByString(id, text, back),
+                vst3::kResultOk)
+          << narrow(text);
+      vst3::String128 again;
+      ASSERT_EQ(controller->getParamStringByValue(id, back, again),
+                vst3::kResultOk);
+      EXPECT_EQ(narrow(again), narrow(text)) << "id " << id << " at " << step;
     }
   }
   // Values out of range, or not numbers, come out as the nearest end.

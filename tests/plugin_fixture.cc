@@ -1,0 +1,208 @@
+#include "plugin_fixture.h"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "bundle/bundle_archive.h"
+#include "test_support.h"
+
+std::string bundleMember(const std::string& name) {
+  const std::string archive(reinterpret_cast<const char*>(bundleArchive),
+                            bundleArchiveSize);
+  for (const TarMember& member : tarMembers(archive)) {
+    if (member.name == name) return member.data;
+  }
+  ADD_FAILURE() << name << " is not in the embedded archive";
+  return "";
+}
+
+const char* iidBytes(const vst3::Uid& uid) {
+  return reinterpret_cast<const char*>(uid.bytes);
+}
+
+std::string classIdOf(vst3::IPluginFactory* factory,
+                      const std::string& category) {
+  for (int i = 0; i < factory->countClasses(); ++i) {
+    vst3::PClassInfo info;
+    if (factory->getClassInfo(i, &info) == vst3::kResultOk &&
+        info.category == category) {
+      return std::string(info.cid, 16);
+    }
+  }
+  ADD_FAILURE() << "the factory has no " << category;
+  return std::string(16, '\0');
+}
+
+void PluginHostTest::SetUp() {
+  std::filesystem::path path = QUORVEL_PLUGIN_MODULE;
+  if (path.empty()) {
+    path = scratch_.path() / "Quorvel_1_1.so";
+    std::ofstream(path, std::ios::binary)
+        << bundleMember("./Contents/x86_64-linux/Quorvel_1_1.so");
+  }
+  module_ = std::make_unique<PluginModule>(path);
+  ASSERT_TRUE(module_->loaded()) << path;
+  ASSERT_NE(module_->factory(), nullptr);
+}
+
+RunningProcessor::RunningProcessor(vst3::IPluginFactory* factory,
+                                   double sampleRate, int sampleSize,
+                                   const std::string& state,
+                                   vst3::SpeakerArrangement arrangement)
+    : sampleRate_(sampleRate),
+      sampleSize_(sampleSize),
+      channels_(arrangement == vst3::kMono ? 1 : 2) {
+  void* obj = nullptr;
+  const std::string cid = classIdOf(factory, "Audio Module Class");
+  EXPECT_EQ(
+      factory->createInstance(cid.data(), iidBytes(vst3::kIComponentIid), &obj),
+      vst3::kResultOk);
+  component_ = static_cast<vst3::IComponent*>(obj);
+  if (component_ == nullptr) return;
+  EXPECT_EQ(component_->initialize(nullptr), vst3::kResultOk);
+  EXPECT_EQ(
+      component_->queryInterface(iidBytes(vst3::kIAudioProcessorIid), &obj),
+      vst3::kResultOk);
+  audio_ = static_cast<vst3::IAudioProcessor*>(obj);
+  if (audio_ == nullptr) return;
+  vst3::SpeakerArrangement in = arrangement, out = arrangement;
+  EXPECT_EQ(audio_->setBusArrangements(&in, 1, &out, 1), vst3::kResultTrue);
+  vst3::ProcessSetup setup{0, sampleSize, 4096, sampleRate};
+  EXPECT_EQ(audio_->setupProcessing(setup), vst3::kResultOk);
+  if (!state.empty()) {
+    MemoryStream stream(state);
+    EXPECT_EQ(component_->setState(&stream), vst3::kResultOk);
+  }
+  EXPECT_EQ(component_->setActive(true), vst3::kResultOk);
+  EXPECT_EQ(audio_->setProcessing(true), vst3::kResultOk);
+}
+
+RunningProcessor::~RunningProcessor() {
+  if (audio_ != nullptr) {
+    EXPECT_EQ(audio_->setProcessing(false), vst3::kResultOk);
+    EXPECT_EQ(component_->setActive(false), vst3::kResultOk);
+    EXPECT_EQ(audio_->release(), 1u);
+  }
+  if (component_ != nullptr) {
+    EXPECT_EQ(component_->terminate(), vst3::kResultOk);
+    EXPECT_EQ(component_->release(), 0u);
+  }
+}
+
+Stereo RunningProcessor::block(const Stereo& in, ParameterChanges* changes,
+                               std::uint64_t silence,
+                               std::uint64_t* outSilence) {
+  const int n = static_cast<int>(in[0].size());
+  // Input channels first, then as many output channels, which start as
+  // garbage.
+  std::array<std::vector<float>, 4> f;
+  std::array<std::vector<double>, 4> d;
+  float* f32[4];
+  double* f64[4];
+  for (int c = 0; c < 2 * channels_; ++c) {
+    if (c < channels_) {
+      f[c].assign(in[c].begin(), in[c].end());
+      d[c] = in[c];
+    } else {
+      f[c].assign(n, 7.0f);
+      d[c].assign(n, 7.0);
+    }
+    f32[c] = f[c].data();
+    f64[c] = d[c].data();
+  }
+  vst3::AudioBusBuffers inBus{}, outBus{};
+  inBus.numChannels = outBus.numChannels = channels_;
+  inBus.silenceFlags = silence;
+  const bool wide = sampleSize_ == vst3::kSample64;
+  if (wide) {
+    inBus.channelBuffers64 = f64;
+    outBus.channelBuffers64 = f64 + channels_;
+  } else {
+    inBus.channelBuffers32 = f32;
+    outBus.channelBuffers32 = f32 + channels_;
+  }
+  vst3::ProcessData data{};
+  data.symbolicSampleSize = sampleSize_;
+  data.numSamples = n;
+  data.numInputs = data.numOutputs = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  data.inputParameterChanges = changes;
+  meter_.clear();
+  data.outputParameterChanges = &meter_;
+  data.processContext = context_;
+  // Flush to zero and denormals are zero: the processor's control bits.
+  const unsigned modes = _mm_getcsr();
+  if (flushDenormals_) _mm_setcsr(modes | 0x8040);
+  EXPECT_EQ(audio_->process(data), vst3::kResultOk);
+  _mm_setcsr(modes);
+  if (context_ != nullptr && (context_->state & vst3::kPlaying)) {
+    context_->projectTimeSamples += n;
+    context_->projectTimeMusic += n * context_->tempo / 60.0 / sampleRate_;
+  }
+  if (outSilence != nullptr) *outSilence = outBus.silenceFlags;
+  Stereo out;
+  for (int c = 0; c < channels_; ++c) {
+    if (wide) {
+      out[c] = d[c + channels_];
+    } else {
+      out[c].assign(f[c + channels_].begin(), f[c + channels_].end());
+    }
+  }
+  return out;
+}
+
+Stereo RunningProcessor::run(const Stereo& in, int size,
+                             const std::vector<Change>& changes) {
+  Stereo out;
+  for (size_t start = 0; start < in[0].size(); start += size) {
+    const size_t end = std::min(in[0].size(), start + size);
+    Stereo part;
+    for (int c = 0; c < channels_; ++c) {
+      part[c].assign(in[c].begin() + start, in[c].begin() + end);
+    }
+    ParameterChanges queue;
+    for (const Change& change : changes) {
+      if (change.at >= static_cast<int>(start) &&
+          change.at < static_cast<int>(end)) {
+        queue.set(change.id, change.normalized, change.at - start);
+      }
+    }
+    const Stereo done = block(part, &queue);
+    for (int c = 0; c < channels_; ++c) {
+      out[c].insert(out[c].end(), done[c].begin(), done[c].end());
+    }
+  }
+  return out;
+}
+
+Stereo testSignal(double sampleRate, int samples) {
+  Stereo s;
+  for (int n = 0; n < samples; ++n) {
+    s[0].push_back(
+        static_cast<float>(0.5 * std::sin(2 * kPi * 440 * n / sampleRate)));
+    s[1].push_back(0.75);
+  }
+  return s;
+}
+
+double rateNormalized(double hz) { return (hz - 0.1) / 19.9; }
+
+double largestStep(const Channel& out) {
+  double largest = 0;
+  for (size_t n = 1; n < out.size(); ++n) {
+    largest = std::max(largest, std::fabs(out[n] - out[n - 1]));
+  }
+  return largest;
+}
+
+const Format kFormats[4] = {
+    {44100, vst3::kSample32, "44.1 kHz, 32-bit"},
+    {96000, vst3::kSample32, "96 kHz, 32-bit"},
+    {44100, vst3::kSample64, "44.1 kHz, 64-bit"},
+    {96000, vst3::kSample64, "96 kHz, 64-bit"},
+};
