@@ -1,0 +1,292 @@
+// Measures what the Quorvel plug-in costs a host: the module in the archive
+// the utility embeds, loaded as a host loads it, processing blocks of audio,
+// against copying the same channels with memcpy in the same run.
+//
+//   plugin_bench [REPETITIONS [MODULE]]
+//
+// REPETITIONS: default 21, at least 5; medians are reported. MODULE: another
+// build of the module to measure instead, such as an earlier one.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bundle/bundle_archive.h"
+#include "plugin_host.h"
+#include "sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSampleRate = 48000;
+// Frames each measurement processes: about a fifth of a second of work at
+// the plug-in's target cost, long enough to swamp the clock's own cost.
+constexpr int kFramesPerRun = 1 << 22;
+constexpr char kModule[] = "./Contents/x86_64-linux/Quorvel_1_1.so";
+
+void expect(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "plugin_bench: %s\n", what);
+  std::exit(2);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The module out of the embedded archive, unpacked by the system's tar.
+fs::path unpackModule(const fs::path& folder) {
+  const fs::path archive = folder / "bundle.tar";
+  std::ofstream(archive, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bundleArchive),
+             static_cast<std::streamsize>(bundleArchiveSize));
+  const std::string command = "tar -xf '" + archive.string() + "' -C '" +
+                              folder.string() + "' " + kModule;
+  expect(std::system(command.c_str()) == 0, "tar could not unpack the module");
+  return folder / kModule;
+}
+
+// How a figure runs the plug-in.
+struct Setup {
+  int sampleSize;  // vst3::kSample32 or kSample64
+  int blockFrames;
+  bool automated;  // a Depth point every 64 samples
+  bool synced;     // Sync on, the transport playing at 120 BPM
+};
+
+// The plug-in set up, active and processing, with its buffers and the
+// automation of a run made in advance, so that timing a block times the
+// plug-in and nothing of the host's.
+class Bench {
+ public:
+  Bench(vst3::IPluginFactory* factory, const Setup& setup) : setup_(setup) {
+    const std::string cid = processorCid(factory);
+    void* obj = nullptr;
+    expect(factory->createInstance(
+               cid.data(),
+               reinterpret_cast<const char*>(vst3::kIComponentIid.bytes),
+               &obj) == vst3::kResultOk,
+           "no processor");
+    component_ = static_cast<vst3::IComponent*>(obj);
+    expect(component_->queryInterface(
+               reinterpret_cast<const char*>(vst3::kIAudioProcessorIid.bytes),
+               &obj) == vst3::kResultOk,
+           "no IAudioProcessor");
+    audio_ = static_cast<vst3::IAudioProcessor*>(obj);
+    component_->initialize(nullptr);
+    vst3::SpeakerArrangement in = vst3::kStereo, out = vst3::kStereo;
+    audio_->setBusArrangements(&in, 1, &out, 1);
+    vst3::ProcessSetup processSetup{0, setup.sampleSize, setup.blockFrames,
+                                    kSampleRate};
+    expect(audio_->setupProcessing(processSetup) == vst3::kResultOk,
+           "setupProcessing");
+    if (setup.synced) {
+      MemoryStream state(quorvelState(4.0, 50.0, 0.0, 1.0, 8.0));
+      component_->setState(&state);
+    }
+    component_->setActive(true);
+    audio_->setProcessing(true);
+
+    const int frames = setup.blockFrames;
+    for (int c = 0; c < 4; ++c) {
+      wide_[c].resize(frames);
+      narrow_[c].resize(frames);
+      for (int n = 0; n < frames; ++n) {
+        wide_[c][n] = 0.5 * std::sin(0.05 * n + c);
+        narrow_[c][n] = static_cast<float>(wide_[c][n]);
+      }
+      wide[c] = wide_[c].data();
+      narrow[c] = narrow_[c].data();
+    }
+    // Depth between 20 and 80 % at a quarter of a hertz, a point every 64
+    // samples, over one whole cycle of blocks.
+    if (setup.automated) {
+      const int blocks = static_cast<int>(4 * kSampleRate) / frames;
+      automation_ = std::vector<ParameterChanges>(blocks);
+      for (int b = 0; b < blocks; ++b) {
+        for (int at = 0; at < frames; at += 64) {
+          const double t = (b * frames + at) / kSampleRate;
+          automation_[b].set(1, 0.5 + 0.3 * std::sin(2 * M_PI * 0.25 * t), at);
+        }
+      }
+    }
+    inBus_.numChannels = outBus_.numChannels = 2;
+    if (setup.sampleSize == vst3::kSample64) {
+      inBus_.channelBuffers64 = wide;
+      outBus_.channelBuffers64 = wide + 2;
+    } else {
+      inBus_.channelBuffers32 = narrow;
+      outBus_.channelBuffers32 = narrow + 2;
+    }
+    data_.symbolicSampleSize = setup.sampleSize;
+    data_.numSamples = frames;
+    data_.numInputs = data_.numOutputs = 1;
+    data_.inputs = &inBus_;
+    data_.outputs = &outBus_;
+    if (std::getenv("NO_METER") == nullptr)
+      data_.outputParameterChanges = &meter_;
+    context_.state =
+        vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
+    context_.sampleRate = kSampleRate;
+    context_.tempo = 120;
+    if (setup.synced) data_.processContext = &context_;
+  }
+
+  Bench(const Bench&) = delete;
+  Bench& operator=(const Bench&) = delete;
+
+  ~Bench() {
+    audio_->setProcessing(false);
+    component_->setActive(false);
+    audio_->release();
+    component_->terminate();
+    component_->release();
+  }
+
+  // Nanoseconds a frame, processing kFramesPerRun frames.
+  double processRun() {
+    const int blocks = kFramesPerRun / setup_.blockFrames;
+    const double quartersPerBlock = setup_.blockFrames / kSampleRate * 2.0;
+    const Clock::time_point start = Clock::now();
+    for (int b = 0; b < blocks; ++b) {
+      data_.inputParameterChanges =
+          automation_.empty() ? nullptr
+                              : &automation_[next_++ % automation_.size()];
+      meter_.clear();
+      audio_->process(data_);
+      context_.projectTimeMusic += quartersPerBlock;
+    }
+    return perFrame(Clock::now() - start);
+  }
+
+  // The same frames' channels copied with memcpy.
+  double copyRun() {
+    const int blocks = kFramesPerRun / setup_.blockFrames;
+    const size_t bytes =
+        setup_.blockFrames *
+        (setup_.sampleSize == vst3::kSample64 ? sizeof(double) : sizeof(float));
+    void** buffers = setup_.sampleSize == vst3::kSample64
+                         ? reinterpret_cast<void**>(wide)
+                         : reinterpret_cast<void**>(narrow);
+    // Called through a pointer the compiler cannot see through, so that no
+    // copy is left out.
+    void* (*volatile copy)(void*, const void*, size_t) = std::memcpy;
+    const Clock::time_point start = Clock::now();
+    for (int b = 0; b < blocks; ++b) {
+      copy(buffers[2], buffers[0], bytes);
+      copy(buffers[3], buffers[1], bytes);
+    }
+    return perFrame(Clock::now() - start);
+  }
+
+ private:
+  static std::string processorCid(vst3::IPluginFactory* factory) {
+    for (int i = 0; i < factory->countClasses(); ++i) {
+      vst3::PClassInfo info;
+      factory->getClassInfo(i, &info);
+      if (std::strcmp(info.category, "Audio Module Class") == 0) {
+        return std::string(info.cid, 16);
+      }
+    }
+    expect(false, "no processor class");
+    return "";
+  }
+
+  double perFrame(Clock::duration elapsed) const {
+    return std::chrono::duration<double, std::nano>(elapsed).count() /
+           (kFramesPerRun / setup_.blockFrames * setup_.blockFrames);
+  }
+
+  Setup setup_;
+  vst3::IComponent* component_ = nullptr;
+  vst3::IAudioProcessor* audio_ = nullptr;
+  std::vector<double> wide_[4];
+  std::vector<float> narrow_[4];
+  double* wide[4];
+  float* narrow[4];
+  std::vector<ParameterChanges> automation_;
+  size_t next_ = 0;
+  OutputChanges meter_;
+  vst3::AudioBusBuffers inBus_{}, outBus_{};
+  vst3::ProcessContext context_{};
+  vst3::ProcessData data_{};
+};
+
+struct Row {
+  const char* figure;
+  Setup setup;
+  double target;  // the largest ratio; 0: shown for information
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::max(5, std::atoi(argv[1])) : 21;
+  ScratchDir scratch;
+  PluginModule module(argc > 2 ? fs::path(argv[2])
+                               : unpackModule(scratch.path()));
+  expect(module.loaded() && module.factory() != nullptr, "module not loaded");
+
+  const Row rows[] = {
+      {"32-bit, 512-frame blocks, default settings",
+       {vst3::kSample32, 512, false, false},
+       10},
+      {"32-bit, 512-frame blocks, a Depth point every 64 samples",
+       {vst3::kSample32, 512, true, false},
+       15},
+      {"64-bit, 512-frame blocks, default settings",
+       {vst3::kSample64, 512, false, false},
+       0},
+      {"32-bit, 64-frame blocks, default settings",
+       {vst3::kSample32, 64, false, false},
+       0},
+      {"32-bit, 512-frame blocks, Sync on, playing at 120 BPM",
+       {vst3::kSample32, 512, false, true},
+       0},
+  };
+
+  std::printf(
+      "Stereo at 48 kHz, ns a frame: medians of %d runs of %d frames; ratios "
+      "are medians of\npaired runs against memcpy of the same channels.\n\n",
+      repetitions, kFramesPerRun);
+  std::printf(
+      "| figure | plug-in (ns/frame) | memcpy (ns/frame) | ratio | "
+      "target | holds |\n");
+  std::printf("|---|---:|---:|---:|---:|---|\n");
+  bool allHold = true;
+  for (const Row& row : rows) {
+    Bench bench(module.factory(), row.setup);
+    bench.processRun();  // warms caches, not counted
+    bench.copyRun();
+    std::vector<double> processed, copied, ratios;
+    for (int i = 0; i < repetitions; ++i) {
+      processed.push_back(bench.processRun());
+      copied.push_back(bench.copyRun());
+      ratios.push_back(processed.back() / copied.back());
+    }
+    const double ratio = median(ratios);
+    const bool holds = row.target == 0 || ratio <= row.target;
+    allHold = allHold && holds;
+    char target[16] = "information";
+    if (row.target != 0)
+      std::snprintf(target, sizeof target, "<= %.0f", row.target);
+    std::printf("| %s | %.2f | %.3f | %.1f | %s | %s |\n", row.figure,
+                median(processed), median(copied), ratio, target,
+                row.target == 0 ? ""
+                : holds         ? "yes"
+                                : "no");
+  }
+  return allHold ? 0 : 1;
+}
