@@ -135,8 +135,7 @@ class Bench {
     data_.numInputs = data_.numOutputs = 1;
     data_.inputs = &inBus_;
     data_.outputs = &outBus_;
-    if (std::getenv("NO_METER") == nullptr)
-      data_.outputParameterChanges = &meter_;
+    data_.outputParameterChanges = &meter_;
     context_.state =
         vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
     context_.sampleRate = kSampleRate;

@@ -691,6 +691,43 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   EXPECT_EQ(controller->release(), 0u);
 }
 
+TEST_F(PluginHostTest, StatesOfTheFirstReleaseStillLoad) {
+  // 36 bytes: version 1, rate, depth and bypass. They read as Sync off and
+  // the default division, and are saved again as version 2.
+  const std::string first = firstQuorvelState(7.5, 25.0, 1.0);
+  ASSERT_EQ(first.size(), 36u);
+  const std::string now = quorvelState(7.5, 25.0, 1.0, 0.0, 8.0);
+  RunningProcessor p(factory(), 44100, vst3::kSample32, first);
+  ASSERT_TRUE(p.ready());
+  MemoryStream saved;
+  ASSERT_EQ(p.component()->getState(&saved), vst3::kResultOk);
+  EXPECT_EQ(saved.bytes(), now);
+
+  auto* controller = create<vst3::IEditController>("Component Controller Class",
+                                                   vst3::kIEditControllerIid);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+  MemoryStream toController(first);
+  ASSERT_EQ(controller->setComponentState(&toController), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(0), rateNormalized(7.5), 1e-12);
+  EXPECT_EQ(controller->getParamNormalized(3), 0.0);
+  EXPECT_NEAR(controller->getParamNormalized(4), 8.0 / 13, 1e-12);
+  MemoryStream controllerSaved;
+  ASSERT_EQ(controller->getState(&controllerSaved), vst3::kResultOk);
+  EXPECT_EQ(controllerSaved.bytes(), now);
+  // A version-1 header with version 2's length, or the other way round, is
+  // neither.
+  std::string mixed = first, mixedToo = now;
+  mixed[4] = 2;
+  mixedToo[4] = 1;
+  for (const std::string& bad : {mixed, mixedToo}) {
+    MemoryStream stream(bad);
+    EXPECT_NE(controller->setComponentState(&stream), vst3::kResultOk);
+  }
+  EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+  EXPECT_EQ(controller->release(), 0u);
+}
+
 TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
   auto* controller = create<vst3::IEditController>("Component Controller Class",
                                                    vst3::kIEditControllerIid);

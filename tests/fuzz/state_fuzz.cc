@@ -1,0 +1,31 @@
+// The plug-in's state reader, fed every byte string the fuzzer makes: it
+// must refuse or accept without reading past the stream, and what it takes
+// must be settings in range that it writes out and reads back the same.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "plugin/parameters.h"
+#include "plugin_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  MemoryStream in(std::string(reinterpret_cast<const char*>(data), size));
+  quorvel::Settings settings;
+  if (!quorvel::readState(&in, settings)) return 0;
+  const double plain[] = {settings.rate, settings.depth, settings.bypass,
+                          settings.sync, settings.division};
+  for (int id = 0; id < quorvel::kSavedParamCount; ++id) {
+    if (!quorvel::isValidPlain(id, plain[id])) std::abort();
+  }
+  if (settings.division != static_cast<int>(settings.division)) std::abort();
+  MemoryStream out;
+  quorvel::Settings again;
+  if (!quorvel::writeState(&out, settings)) std::abort();
+  MemoryStream back(out.bytes());
+  if (!quorvel::readState(&back, again)) std::abort();
+  MemoryStream outAgain;
+  quorvel::writeState(&outAgain, again);
+  if (outAgain.bytes() != out.bytes()) std::abort();
+  return 0;
+}
