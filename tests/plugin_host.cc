@@ -1,6 +1,7 @@
 #include "plugin_host.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 
 #include <cstdio>
 #include <cstring>
@@ -151,32 +152,36 @@ std::string quorvelState(double rate, double depth, double bypass) {
 }
 
 std::vector<std::string> exportedSymbols(const std::string& elf) {
-  auto word = [&elf](size_t at, size_t size) {
-    std::uint64_t value = 0;
-    if (at + size <= elf.size()) std::memcpy(&value, elf.data() + at, size);
-    return value;
+  // Copies a T out of `elf` at `offset`, if it lies wholly inside.
+  auto read = [&elf]<typename T>(std::uint64_t offset, T& out) {
+    if (offset > elf.size() || elf.size() - offset < sizeof(T)) return false;
+    std::memcpy(&out, elf.data() + offset, sizeof(T));
+    return true;
   };
   std::vector<std::string> names;
-  if (elf.size() < 64 || elf.compare(0, 5,
-                                     "\x7f"
-                                     "ELF\x02") != 0) {
+  Elf64_Ehdr file;
+  if (!read(0, file) || std::memcmp(file.e_ident, ELFMAG, SELFMAG) != 0 ||
+      file.e_ident[EI_CLASS] != ELFCLASS64 ||
+      file.e_shentsize != sizeof(Elf64_Shdr)) {
     return names;
   }
-  const std::uint64_t sections = word(0x28, 8);
-  const std::uint64_t count = word(0x3C, 2);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t header = sections + i * 64;
-    if (word(header + 4, 4) != 11) continue;  // SHT_DYNSYM
-    const std::uint64_t strings =
-        word(sections + word(header + 40, 4) * 64 + 24, 8);  // sh_link's offset
-    for (std::uint64_t at = word(header + 24, 8),
-                       end = at + word(header + 32, 8);
-         at + 24 <= end; at += 24) {
-      const unsigned binding = word(at + 4, 1) >> 4;
-      const bool defined = word(at + 6, 2) != 0;
-      const unsigned visibility = word(at + 5, 1) & 3;
-      if (!defined || binding == 0 || visibility != 0) continue;
-      const size_t name = strings + word(at, 4);
+  for (unsigned i = 0; i < file.e_shnum; ++i) {
+    Elf64_Shdr symbols, strings;
+    if (!read(file.e_shoff + i * sizeof(Elf64_Shdr), symbols) ||
+        symbols.sh_type != SHT_DYNSYM ||
+        !read(file.e_shoff + symbols.sh_link * sizeof(Elf64_Shdr), strings)) {
+      continue;
+    }
+    for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= symbols.sh_size;
+         at += sizeof(Elf64_Sym)) {
+      Elf64_Sym symbol;
+      if (!read(symbols.sh_offset + at, symbol)) break;
+      if (symbol.st_shndx == SHN_UNDEF ||
+          ELF64_ST_BIND(symbol.st_info) == STB_LOCAL ||
+          ELF64_ST_VISIBILITY(symbol.st_other) != STV_DEFAULT) {
+        continue;
+      }
+      const std::uint64_t name = strings.sh_offset + symbol.st_name;
       if (name < elf.size()) names.push_back(elf.c_str() + name);
     }
   }
