@@ -106,6 +106,25 @@ TEST_F(DialogueTest, InstallationShowsTheApprovedTextsWordForWord) {
       << "against tests/golden/install_dialogue.txt";
 }
 
+TEST_F(DialogueTest, NothingIsWrittenOrInstalledBeforeEnter) {
+  PtySession session(setupOptions(sandbox));
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.type("y\n");
+  ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
+
+  EXPECT_TRUE(session.quietFor(std::chrono::milliseconds(500)))
+      << "written before ENTER: "
+      << session.output().substr(session.output().rfind("proceed."));
+  EXPECT_FALSE(fs::exists(sandbox.home() / ".vst3"));
+  EXPECT_TRUE(sandbox.copies().empty());
+
+  session.type("\n");
+  RunResult result = session.finish();
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_TRUE(fs::is_directory(sandbox.home() / kBundle));
+  EXPECT_EQ(sandbox.copies().size(), 1u);
+}
+
 TEST_F(DialogueTest, DeclineShowsBannerAndAgreementThenEndsQuietly) {
   PtySession session(setupOptions(sandbox));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));

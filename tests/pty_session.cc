@@ -203,6 +203,16 @@ bool PtySession::waitFor(const std::string& text,
   }
 }
 
+bool PtySession::quietFor(std::chrono::milliseconds time) {
+  const size_t before = output_.size();
+  const Clock::time_point deadline = Clock::now() + time;
+  for (auto left = time; left.count() > 0 && readSome(left);) {
+    left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 Clock::now());
+  }
+  return output_.size() == before;
+}
+
 void PtySession::type(const std::string& keys) {
   size_t done = 0;
   while (done < keys.size()) {

@@ -58,6 +58,9 @@ class PtySession {
   bool waitFor(const std::string& text,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+  // Reads for `time`; true when nothing arrived meanwhile.
+  bool quietFor(std::chrono::milliseconds time);
+
   void type(const std::string& keys);
   void sendEndOfInput() { type("\x04"); }
   void sendInterrupt() { type("\x03"); }
