@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <vector>
 
 #include "test_support.h"
@@ -21,6 +23,7 @@ namespace {
 const std::string kBundle = ".vst3/Quorvel_1_1.vst3";
 const std::string kTitle = "Quorvel 1.1.7 Setup Utility: ";
 const std::string kNotInstalled = "The plugin has not been installed.\n";
+const std::string kStrace = "/usr/bin/strace";
 
 // Everything the run writes when nothing goes wrong.
 std::string installTranscript() { return onTerminal(installDialogue()); }
@@ -213,7 +216,8 @@ TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
 }
 
 // Files and links already in /tmp with the copies' kind of name, someone
-// else's, stay as they are.
+// else's, stay as they are. (That the copy is created exclusively, and so
+// never opens one of these, is read from the system call below.)
 TEST_F(InstallTest, LeavesFilesAndLinksAlreadyInTmpAlone) {
   const fs::path decoyFile = sandbox.tmp() / "Quorvel_1_1.vst3.decoyF";
   const fs::path decoyLink = sandbox.tmp() / "Quorvel_1_1.vst3.decoyL";
@@ -233,6 +237,66 @@ TEST_F(InstallTest, LeavesFilesAndLinksAlreadyInTmpAlone) {
   std::erase(added, decoyLink);
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(readFile(added[0]), embeddedArchive());
+}
+
+// The copy is made the one safe way in a folder anyone may write to:
+// O_CREAT with O_EXCL, which fails rather than open a file or follow a link
+// already there under that name, and mode 0600. The utility's own system
+// calls tell, as strace shows them.
+TEST_F(InstallTest, CopyIsCreatedExclusivelyForTheUserAlone) {
+  ASSERT_TRUE(fs::exists(kStrace)) << "install strace";
+  ScratchDir trace;
+  const fs::path calls = trace.path() / "calls";
+  PtySession::Options options = setupOptions(sandbox);
+  options.argv = {kStrace,
+                  "-f",
+                  "-qq",
+                  "-o",
+                  calls,
+                  "-e",
+                  "trace=open,openat,openat2,creat",
+                  "--",
+                  setupExecutable()};
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  const std::vector<fs::path> added = sandbox.copies();
+  ASSERT_EQ(added.size(), 1u);
+  // The first call that names the copy is the one that made it; tar's
+  // reading comes later.
+  const std::string name = "\"/tmp/" + added[0].filename().string() + "\"";
+  std::ifstream log(calls);
+  std::string call;
+  while (std::getline(log, call) && call.find(name) == std::string::npos) {
+  }
+  ASSERT_NE(call.find(name), std::string::npos) << readFile(calls);
+  // As strace writes it: PID openat(AT_FDCWD, "PATH", FLAGS, MODE) = FD
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_search(
+      call, parts,
+      std::regex(R"((\w+)\((?:AT_FDCWD, )?"[^"]*", ([A-Z_|]+), (0\d+)\) = )")))
+      << call;
+  const std::string function = parts[1], flags = parts[2], mode = parts[3];
+  auto hasFlag = [&flags](const std::string& flag) {
+    std::istringstream all(flags);
+    for (std::string one; std::getline(all, one, '|');) {
+      if (one == flag) return true;
+    }
+    return false;
+  };
+  struct Case {
+    const char* what;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"opened by open or openat (creat cannot be exclusive)",
+       function == "open" || function == "openat"},
+      {"created if missing (O_CREAT)", hasFlag("O_CREAT")},
+      {"never an existing file or link (O_EXCL)", hasFlag("O_EXCL")},
+      {"readable and writable by its owner alone (0600)", mode == "0600"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.holds) << c.what << ": " << call;
 }
 
 TEST_F(InstallTest, CopyIsMadeInTmpWhateverTmpdirSays) {
