@@ -54,18 +54,13 @@ double pausesIn(const std::string& output) {
          static_cast<double>(std::count(output.begin(), output.end(), '\n'));
 }
 
-// A home folder of its own for one run, removed afterwards together with
-// the archive copies the run left in /tmp.
-struct Sandbox {
-  TmpCopies copies;
-  ScratchDir home;
-};
-
+// Each run has a home folder and a /tmp of its own, removed afterwards with
+// the archive copy the run left there.
 PtySession::Options optionsFor(const Sandbox& sandbox) {
   PtySession::Options options;
   options.argv = {QUORVEL_SETUP_PATH};
-  options.env = {"HOME=" + sandbox.home.path().string(), "PATH=/usr/bin:/bin",
-                 "TERM=xterm"};
+  options.env = {"PATH=/usr/bin:/bin", "TERM=xterm"};
+  sandbox.enter(options);
   return options;
 }
 
@@ -98,25 +93,23 @@ InstallRun installRun() {
   const double elapsed = millisecondsSince(enter);
   RunResult result = session.finish();
   expect(result.exitedWith(0), "installation failed");
-  sandbox.copies.claimSoleNewCopy(std::string(
-      reinterpret_cast<const char*>(bundleArchive), bundleArchiveSize));
   // Two pauses fall in that span: before the line break after "Done." and
   // before the farewell's first.
   return {elapsed - 2 * pauseMs,
           static_cast<double>(result.usage.ru_maxrss) / 1024.0};
 }
 
-// The same work done directly: the archive to a new file in /tmp, then
-// mkdir and tar through the shell.
+// The same work done directly: the archive to a new file in a folder like
+// the one the utility's runs see as /tmp, then mkdir and tar through the
+// shell.
 double installByHand() {
   Sandbox sandbox;
-  setenv("HOME", sandbox.home.path().string().c_str(), 1);
+  setenv("HOME", sandbox.home().c_str(), 1);
   sync();
   const Clock::time_point start = Clock::now();
-  std::string path = "/tmp/Quorvel_1_1.vst3.XXXXXX";
+  std::string path = sandbox.tmp() / "Quorvel_1_1.vst3.XXXXXX";
   const int fd = mkstemp(path.data());
   expect(fd >= 0, "mkstemp");
-  sandbox.copies.claim(path);
   for (std::uint64_t done = 0; done < bundleArchiveSize;) {
     const ssize_t n = write(fd, bundleArchive + done, bundleArchiveSize - done);
     expect(n > 0, "write");
@@ -210,6 +203,13 @@ struct Row {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(5, std::atoi(argv[1])) : 21;
+  if (const std::string& why = Sandbox::whyNoOwnTmp(); !why.empty()) {
+    std::fprintf(stderr,
+                 "setup_bench: cannot give the runs a /tmp of their own "
+                 "(%s); run it as root\n",
+                 why.c_str());
+    return 2;
+  }
 
   // One round first to warm caches, not counted.
   installRun();

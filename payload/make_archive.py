@@ -17,12 +17,14 @@ Usage: make_archive.py [ARCHIVE [HEADER]]
 """
 
 import calendar
+import io
 import math
 import os
 import shutil
 import struct
 import subprocess
 import sys
+import tarfile
 import tempfile
 import zlib
 
@@ -454,27 +456,24 @@ def shared_object(size):
 # ------------------------------------------------------------------ tar
 
 
-def octal(value, width):
-    return b"%0*o\0" % (width - 1, value)
-
-
-def tar_header(name, mode, size, directory):
-    h = bytearray(BLOCK)
-    h[0:len(name)] = name.encode()
-    h[100:108] = octal(mode, 8)
-    h[108:116] = octal(OWNER, 8)
-    h[116:124] = octal(OWNER, 8)
-    h[124:136] = octal(size, 12)
-    h[136:148] = octal(MTIME, 12)
-    h[148:156] = b" " * 8
-    h[156:157] = b"5" if directory else b"0"
-    h[257:265] = b"ustar  \0"
-    h[148:156] = b"%06o\0 " % sum(h)
-    return bytes(h)
-
-
 def blocks(length):
     return (length + BLOCK - 1) // BLOCK
+
+
+def member(name, mode, data):
+    """The header of one member: a folder when `data` is None, else a file.
+
+    tarfile writes the whole GNU header ("ustar  \\0" at offset 257) from
+    these; the fields left unset (owner and group names, link name, device
+    numbers) stay empty. No byte of the archive is written by hand.
+    """
+    info = tarfile.TarInfo(name)
+    info.type = tarfile.DIRTYPE if data is None else tarfile.REGTYPE
+    info.size = 0 if data is None else len(data)
+    info.mode = mode
+    info.uid = info.gid = OWNER
+    info.mtime = MTIME
+    return info
 
 
 def archive():
@@ -496,17 +495,18 @@ def archive():
     members.append(("./Contents/x86_64-linux/Quorvel_1_1.so", 0o755,
                     shared_object(so_blocks * BLOCK - 184)))
 
-    out = bytearray()
-    for name, mode, data in members:
-        out += tar_header(name, mode, 0 if data is None else len(data),
-                          data is None)
-        if data is not None:
-            out += data + b"\0" * (blocks(len(data)) * BLOCK - len(data))
-    out += b"\0" * (2 * BLOCK)
-    out += b"\0" * (-len(out) % RECORD)
+    out = io.BytesIO()
+    # Closing writes the two zero blocks at the end and pads the archive to
+    # whole records of tarfile.RECORDSIZE, which is RECORD.
+    assert tarfile.RECORDSIZE == RECORD
+    with tarfile.open(fileobj=out, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        for name, mode, data in members:
+            tar.addfile(member(name, mode, data),
+                        None if data is None else io.BytesIO(data))
+    out = out.getvalue()
     if len(out) != ARCHIVE_SIZE:
         raise SystemExit(f"archive came out at {len(out)} bytes")
-    return bytes(out)
+    return out
 
 
 def main():

@@ -73,6 +73,7 @@ std::vector<fs::path> scanCache(const fs::path& home) {
 class ArdourTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_UNLESS_OWN_TMP();
     umask(022);
     // A missing host fails: this is the test that shows Quorvel works in one.
     ASSERT_TRUE(fs::exists(kScanner) && fs::exists(kLuaSession))
@@ -82,27 +83,25 @@ class ArdourTest : public ::testing::Test {
 
   // Installs Quorvel with the utility, as a person at a terminal would.
   void install() {
-    PtySession::Options options = setupOptions(home.path());
-    copies.watch(options);
+    PtySession::Options options = setupOptions(sandbox);
     RunResult result = agreeAndInstall(options);
     ASSERT_TRUE(result.exitedWith(0)) << result.status << result.output;
     ASSERT_TRUE(fs::exists(bundle() / kModule));
-    ASSERT_EQ(copies.added().size(), 1u);
+    ASSERT_EQ(sandbox.copies().size(), 1u);
   }
 
   // Runs the scanner on the installed bundle.
   RunResult scan() {
     waitPastSecondOf(bundle() / kModule);
-    std::vector<std::string> env = hostEnvironment(home.path());
+    std::vector<std::string> env = hostEnvironment(sandbox.home());
     env.push_back("LD_LIBRARY_PATH=/usr/lib/ardour7");
     return runHost({kScanner, "-v", "-f", bundle()}, env,
                    std::chrono::seconds(30));
   }
 
-  fs::path bundle() const { return home.path() / kBundle; }
+  fs::path bundle() const { return sandbox.home() / kBundle; }
 
-  ScratchDir home;
-  TmpCopies copies;
+  Sandbox sandbox;
 };
 
 TEST_F(ArdourTest, ScannerListsQuorvelWithItsVendorVersionAndBuses) {
@@ -113,7 +112,7 @@ TEST_F(ArdourTest, ScannerListsQuorvelWithItsVendorVersionAndBuses) {
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   EXPECT_NE(result.output.find("Found Plugin: Quorvel"), std::string::npos)
       << result.output;
-  const std::vector<fs::path> cache = scanCache(home.path());
+  const std::vector<fs::path> cache = scanCache(sandbox.home());
   ASSERT_EQ(cache.size(), 1u) << result.output;
   const std::string scanned = readFile(cache[0]);
   // The scanner never reads moduleinfo.json; what it found must agree.
@@ -217,13 +216,14 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
       {"bypass-off", "Bypass=0", Expect::kTremolo},
   };
   std::vector<std::string> argv = {kLuaSession, kSessionScript,
-                                   home.path() / "session", "Quorvel", "VST3"};
+                                   sandbox.home() / "session", "Quorvel",
+                                   "VST3"};
   for (const Case& c : cases) {
     argv.push_back(std::string(c.name) + ":" + c.settings);
   }
 
   RunResult result =
-      runHost(argv, hostEnvironment(home.path()), std::chrono::seconds(90));
+      runHost(argv, hostEnvironment(sandbox.home()), std::chrono::seconds(90));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   ASSERT_NE(result.output.find("done\r\n"), std::string::npos) << result.output;

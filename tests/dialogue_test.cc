@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "marking_pause.h"
@@ -12,28 +14,22 @@
 
 namespace {
 
-const std::string kRefusal =
-    "Quorvel 1.1.7 Setup Utility: This program must be run in a terminal.\n";
+namespace fs = std::filesystem;
+
+const std::string kBundle = ".vst3/Quorvel_1_1.vst3";
 
 class DialogueTest : public ::testing::Test {
  protected:
-  // Options for a run whose copy in /tmp, if it makes one, `copies` learns
-  // of.
-  PtySession::Options watched(const std::filesystem::path& home) {
-    PtySession::Options options = setupOptions(home);
-    copies.watch(options);
-    return options;
-  }
+  void SetUp() override { SKIP_UNLESS_OWN_TMP(); }
 
-  ScratchDir home;
-  TmpCopies copies;
+  Sandbox sandbox;
 };
 
 // Holds a pipe with `text` in it, open at both ends, at `path`: what a
 // reader takes out of it is gone, and what nobody reads stays.
 class FilledPipe {
  public:
-  FilledPipe(const std::filesystem::path& path, const std::string& text) {
+  FilledPipe(const fs::path& path, const std::string& text) {
     if (mkfifo(path.c_str(), 0600) != 0) return;
     fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
     if (fd >= 0 && write(fd, text.data(), text.size()) < 0) {
@@ -81,7 +77,7 @@ TEST_F(DialogueTest, RefusesUnlessAllThreeStreamsAreTerminals) {
     const auto pipe = scratch.path() / "input";
     FilledPipe input(pipe, answers);
     ASSERT_TRUE(input.ready());
-    PtySession::Options options = watched(home.path());
+    PtySession::Options options = setupOptions(sandbox);
     options.redirected = {c.stream};
     options.redirectPath = c.stream == 0 ? pipe : file;
     PtySession session(options);
@@ -89,35 +85,63 @@ TEST_F(DialogueTest, RefusesUnlessAllThreeStreamsAreTerminals) {
 
     EXPECT_TRUE(result.exitedWith(0)) << result.status;
     if (c.stream == 0) {
-      EXPECT_EQ(result.output, onTerminal(kRefusal));
+      EXPECT_TRUE(sameText(onTerminal(refusalLine()), result.output));
       EXPECT_EQ(input.unread(), answers) << "the program read its input";
     } else if (c.stream == 1) {
       EXPECT_EQ(result.output, "");
-      EXPECT_EQ(readFile(file), kRefusal);
+      EXPECT_TRUE(sameText(refusalLine(), readFile(file)));
     } else {
-      EXPECT_EQ(result.output, onTerminal(kRefusal));
+      EXPECT_TRUE(sameText(onTerminal(refusalLine()), result.output));
       EXPECT_EQ(readFile(file), "");
     }
-    EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
+    EXPECT_FALSE(fs::exists(sandbox.home() / ".vst3"));
   }
 }
 
+TEST_F(DialogueTest, InstallationShowsTheApprovedTextsWordForWord) {
+  RunResult result = agreeAndInstall(setupOptions(sandbox));
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_TRUE(sameText(onTerminal(installDialogue()), result.output))
+      << "against tests/golden/install_dialogue.txt";
+}
+
+TEST_F(DialogueTest, NothingIsWrittenOrInstalledBeforeEnter) {
+  PtySession session(setupOptions(sandbox));
+  ASSERT_TRUE(session.waitFor(kAgreementPrompt));
+  session.type("y\n");
+  ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
+
+  EXPECT_TRUE(session.quietFor(std::chrono::milliseconds(500)))
+      << "written before ENTER: "
+      << session.output().substr(session.output().rfind("proceed."));
+  EXPECT_FALSE(fs::exists(sandbox.home() / ".vst3"));
+  EXPECT_TRUE(sandbox.copies().empty());
+
+  session.type("\n");
+  RunResult result = session.finish();
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  EXPECT_TRUE(fs::is_directory(sandbox.home() / kBundle));
+  EXPECT_EQ(sandbox.copies().size(), 1u);
+}
+
 TEST_F(DialogueTest, DeclineShowsBannerAndAgreementThenEndsQuietly) {
-  PtySession session(watched(home.path()));
+  PtySession session(setupOptions(sandbox));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.type("n\n");
   RunResult result = session.finish();
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, onTerminal(bannerAndAgreement()) + "n\r\n");
-  EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
-  EXPECT_TRUE(copies.added().empty());
+  EXPECT_TRUE(
+      sameText(onTerminal(bannerAndAgreement()) + "n\r\n", result.output));
+  EXPECT_FALSE(fs::exists(sandbox.home() / ".vst3"));
+  EXPECT_TRUE(sandbox.copies().empty());
   EXPECT_LT(result.bytesWritten,
             static_cast<long long>(embeddedArchive().size()));
 }
 
 TEST_F(DialogueTest, EachPauseComesBeforeItsLineBreakReachesTheTerminal) {
-  PtySession::Options options = watched(home.path());
+  PtySession::Options options = setupOptions(sandbox);
   options.argv = {markedSetupExecutable()};
   PtySession session(options);
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
@@ -130,16 +154,17 @@ TEST_F(DialogueTest, EachPauseComesBeforeItsLineBreakReachesTheTerminal) {
     expected += c;
   }
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, expected + "n\r\n");
+  EXPECT_TRUE(sameText(expected + "n\r\n", result.output));
 }
 
 TEST_F(DialogueTest, AcceptedAnswerLeadsToConfirmation) {
-  PtySession session(watched(home.path()));
+  PtySession session(setupOptions(sandbox));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.type("  Yes.\n");
   ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
-  EXPECT_EQ(session.output(), onTerminal(bannerAndAgreement()) + "  Yes.\r\n" +
-                                  onTerminal(kConfirmationScreen));
+  EXPECT_TRUE(sameText(onTerminal(bannerAndAgreement()) + "  Yes.\r\n" +
+                           onTerminal(confirmationScreen()),
+                       session.output()));
 }
 
 TEST_F(DialogueTest, LongAnswersNeedNoMoreThanASmallStack) {
@@ -156,7 +181,7 @@ TEST_F(DialogueTest, LongAnswersNeedNoMoreThanASmallStack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PtySession::Options options = watched(home.path());
+    PtySession::Options options = setupOptions(sandbox);
     options.stackLimit = 64 * 1024;
     PtySession session(options);
     ASSERT_TRUE(session.waitFor(kAgreementPrompt));
@@ -168,29 +193,29 @@ TEST_F(DialogueTest, LongAnswersNeedNoMoreThanASmallStack) {
     }
     RunResult result = session.finish();
     EXPECT_TRUE(result.exitedWith(0)) << result.status;
-    EXPECT_EQ(result.output,
-              onTerminal(bannerAndAgreement()) + c.answer + "\r\n");
+    EXPECT_TRUE(sameText(onTerminal(bannerAndAgreement()) + c.answer + "\r\n",
+                         result.output));
   }
 }
 
 TEST_F(DialogueTest, EndOfInputAtAgreementDeclines) {
-  PtySession session(watched(home.path()));
+  PtySession session(setupOptions(sandbox));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.sendEndOfInput();
   RunResult result = session.finish();
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, onTerminal(bannerAndAgreement()));
+  EXPECT_TRUE(sameText(onTerminal(bannerAndAgreement()), result.output));
 }
 
 TEST_F(DialogueTest, AnswerEndedByEndOfInputCountsAndConfirmationGoesOn) {
-  PtySession session(watched(home.path()));
+  PtySession session(setupOptions(sandbox));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   // The first ^D hands over the typed "y", the second ends input.
   session.type("y");
   session.sendEndOfInput();
   session.sendEndOfInput();
-  ASSERT_TRUE(session.waitFor(onTerminal(kConfirmationScreen)));
+  ASSERT_TRUE(session.waitFor(onTerminal(confirmationScreen())));
   RunResult result = session.finish();
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
@@ -198,7 +223,7 @@ TEST_F(DialogueTest, AnswerEndedByEndOfInputCountsAndConfirmationGoesOn) {
 }
 
 TEST_F(DialogueTest, EndOfInputAtConfirmationProceeds) {
-  PtySession session(watched(home.path()));
+  PtySession session(setupOptions(sandbox));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.type("y\n");
   ASSERT_TRUE(session.waitFor("Press the ENTER key to proceed.\r\n"));
@@ -210,14 +235,14 @@ TEST_F(DialogueTest, EndOfInputAtConfirmationProceeds) {
 }
 
 TEST_F(DialogueTest, InterruptAtAgreementPromptEndsTheProgram) {
-  PtySession session(watched(home.path()));
+  PtySession session(setupOptions(sandbox));
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
   session.sendInterrupt();
   RunResult result = session.finish();
 
   EXPECT_TRUE(result.killedBy(SIGINT)) << result.status;
-  EXPECT_EQ(result.output, onTerminal(bannerAndAgreement()) + "^C");
-  EXPECT_FALSE(std::filesystem::exists(home.path() / ".vst3"));
+  EXPECT_TRUE(sameText(onTerminal(bannerAndAgreement()) + "^C", result.output));
+  EXPECT_FALSE(fs::exists(sandbox.home() / ".vst3"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <vector>
 
 #include "test_support.h"
@@ -21,13 +23,10 @@ namespace {
 const std::string kBundle = ".vst3/Quorvel_1_1.vst3";
 const std::string kTitle = "Quorvel 1.1.7 Setup Utility: ";
 const std::string kNotInstalled = "The plugin has not been installed.\n";
+const std::string kStrace = "/usr/bin/strace";
 
 // Everything the run writes when nothing goes wrong.
-std::string installTranscript() {
-  return onTerminal(bannerAndAgreement()) + "y\r\n" +
-         onTerminal(kConfirmationScreen) + "\r\n" +
-         onTerminal("Done.\n" + farewellScreen());
-}
+std::string installTranscript() { return onTerminal(installDialogue()); }
 
 void writeText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -126,31 +125,26 @@ class BusyboxRoot {
 
 class InstallTest : public ::testing::Test {
  protected:
-  void SetUp() override { umask(022); }
-
-  // Options for a run whose copy in /tmp `copies` learns of.
-  PtySession::Options watched(const fs::path& home) {
-    PtySession::Options options = setupOptions(home);
-    copies.watch(options);
-    return options;
+  void SetUp() override {
+    SKIP_UNLESS_OWN_TMP();
+    umask(022);
   }
 
-  ScratchDir home;
-  TmpCopies copies;
+  Sandbox sandbox;
 };
 
 TEST_F(InstallTest, FreshInstallUnpacksTheWholeBundle) {
-  RunResult result = agreeAndInstall(watched(home.path()));
+  RunResult result = agreeAndInstall(setupOptions(sandbox));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, installTranscript());
-  expectBundleMatchesArchive(home.path() / kBundle);
+  EXPECT_TRUE(sameText(installTranscript(), result.output));
+  expectBundleMatchesArchive(sandbox.home() / kBundle);
   EXPECT_EQ(
-      std::distance(fs::recursive_directory_iterator(home.path() / kBundle),
+      std::distance(fs::recursive_directory_iterator(sandbox.home() / kBundle),
                     fs::recursive_directory_iterator()),
       static_cast<long>(tarMembers(embeddedArchive()).size() - 1));
 
-  const std::vector<fs::path> added = copies.added();
+  const std::vector<fs::path> added = sandbox.copies();
   ASSERT_EQ(added.size(), 1u);
   struct stat info;
   ASSERT_EQ(lstat(added[0].c_str(), &info), 0);
@@ -160,31 +154,31 @@ TEST_F(InstallTest, FreshInstallUnpacksTheWholeBundle) {
 }
 
 TEST_F(InstallTest, SecondRunReplacesTheBundlesFilesAndKeepsTheUsers) {
-  ASSERT_TRUE(agreeAndInstall(watched(home.path())).exitedWith(0));
-  const fs::path bundle = home.path() / kBundle;
+  ASSERT_TRUE(agreeAndInstall(setupOptions(sandbox)).exitedWith(0));
+  const fs::path bundle = sandbox.home() / kBundle;
   const fs::path own = bundle / "Contents/Resources/my-preset.xml";
   const fs::path info = bundle / "Contents/Resources/moduleinfo.json";
   writeText(own, "<preset/>");
   writeText(info, "stale");
 
-  RunResult result = agreeAndInstall(watched(home.path()));
+  RunResult result = agreeAndInstall(setupOptions(sandbox));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, installTranscript());
+  EXPECT_TRUE(sameText(installTranscript(), result.output));
   EXPECT_EQ(readFile(own), "<preset/>");
   expectBundleMatchesArchive(bundle);
-  EXPECT_EQ(copies.added().size(), 2u);
+  EXPECT_EQ(sandbox.copies().size(), 2u);
 }
 
 TEST_F(InstallTest, InstallsWhenStartedWithChildSignalsIgnored) {
-  PtySession::Options options = watched(home.path());
+  PtySession::Options options = setupOptions(sandbox);
   options.ignoredSignals = {SIGCHLD};
 
   RunResult result = agreeAndInstall(options);
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, installTranscript());
-  expectBundleMatchesArchive(home.path() / kBundle);
+  EXPECT_TRUE(sameText(installTranscript(), result.output));
+  expectBundleMatchesArchive(sandbox.home() / kBundle);
 }
 
 TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
@@ -198,13 +192,13 @@ TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
                                   fs::perms::others_read |
                                   fs::perms::others_exec);
   fs::copy_file(setupExecutable(), bin.path() / "quorvel-setup");
-  const fs::path bundle = home.path() / kBundle;
+  const fs::path bundle = sandbox.home() / kBundle;
   fs::create_directories(bundle);
-  ASSERT_EQ(chown(home.path().c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(chown(sandbox.home().c_str(), kUser, kGroup), 0);
   ASSERT_EQ(chown(bundle.parent_path().c_str(), kUser, kGroup), 0);
   ASSERT_EQ(chown(bundle.c_str(), kOther, kOther), 0);
   fs::permissions(bundle, fs::perms::all);
-  PtySession::Options options = watched(home.path());
+  PtySession::Options options = setupOptions(sandbox);
   options.argv = {(bin.path() / "quorvel-setup").string()};
   options.uid = kUser;
   options.gid = kGroup;
@@ -212,7 +206,7 @@ TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
   RunResult result = agreeAndInstall(options);
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, installTranscript());
+  EXPECT_TRUE(sameText(installTranscript(), result.output));
   expectBundleMatchesArchive(bundle, kUser, kGroup, true);
   // The folder stays as its owner left it.
   struct stat info;
@@ -221,79 +215,120 @@ TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
   EXPECT_EQ(info.st_mode & 07777, 0777u);
 }
 
-// Removes the files it is given when it goes.
-class RemovedAfterwards {
- public:
-  explicit RemovedAfterwards(std::vector<fs::path> paths) : paths(paths) {}
-  RemovedAfterwards(const RemovedAfterwards&) = delete;
-  RemovedAfterwards& operator=(const RemovedAfterwards&) = delete;
-  ~RemovedAfterwards() {
-    std::error_code ignored;
-    for (const fs::path& path : paths) fs::remove(path, ignored);
-  }
-
- private:
-  std::vector<fs::path> paths;
-};
-
-// Files and links of the copies' kind of name, someone else's, stay as they
-// are. (Whether an existing name would be opened is not tested here: the
-// copy's name is random and never meets these; creating it exclusively is
-// left to mkstemp.)
+// Files and links already in /tmp with the copies' kind of name, someone
+// else's, stay as they are. (That the copy is created exclusively, and so
+// never opens one of these, is read from the system call below.)
 TEST_F(InstallTest, LeavesFilesAndLinksAlreadyInTmpAlone) {
-  const fs::path decoyFile =
-      "/tmp/Quorvel_1_1.vst3.decoyF" + std::to_string(getpid());
-  const fs::path decoyLink =
-      "/tmp/Quorvel_1_1.vst3.decoyL" + std::to_string(getpid());
-  RemovedAfterwards decoys({decoyFile, decoyLink});
-  const fs::path target = home.path() / "target";
+  const fs::path decoyFile = sandbox.tmp() / "Quorvel_1_1.vst3.decoyF";
+  const fs::path decoyLink = sandbox.tmp() / "Quorvel_1_1.vst3.decoyL";
+  const fs::path target = sandbox.home() / "target";
   writeText(decoyFile, "someone else's");
   writeText(target, "link target");
   fs::create_symlink(target, decoyLink);
 
-  RunResult result = agreeAndInstall(watched(home.path()));
+  RunResult result = agreeAndInstall(setupOptions(sandbox));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   EXPECT_EQ(readFile(decoyFile), "someone else's");
   EXPECT_EQ(fs::read_symlink(decoyLink), target);
   EXPECT_EQ(readFile(target), "link target");
-  const std::vector<fs::path> added = copies.added();
+  std::vector<fs::path> added = sandbox.copies();
+  std::erase(added, decoyFile);
+  std::erase(added, decoyLink);
   ASSERT_EQ(added.size(), 1u);
-  EXPECT_NE(added[0], decoyFile);
-  EXPECT_NE(added[0], decoyLink);
   EXPECT_EQ(readFile(added[0]), embeddedArchive());
+}
+
+// The copy is made the one safe way in a folder anyone may write to:
+// O_CREAT with O_EXCL, which fails rather than open a file or follow a link
+// already there under that name, and mode 0600. The utility's own system
+// calls tell, as strace shows them.
+TEST_F(InstallTest, CopyIsCreatedExclusivelyForTheUserAlone) {
+  ASSERT_TRUE(fs::exists(kStrace)) << "install strace";
+  ScratchDir trace;
+  const fs::path calls = trace.path() / "calls";
+  PtySession::Options options = setupOptions(sandbox);
+  options.argv = {kStrace,
+                  "-f",
+                  "-qq",
+                  "-o",
+                  calls,
+                  "-e",
+                  "trace=open,openat,openat2,creat",
+                  "--",
+                  setupExecutable()};
+
+  RunResult result = agreeAndInstall(options);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  const std::vector<fs::path> added = sandbox.copies();
+  ASSERT_EQ(added.size(), 1u);
+  // The first call that names the copy is the one that made it; tar's
+  // reading comes later.
+  const std::string name = "\"/tmp/" + added[0].filename().string() + "\"";
+  std::ifstream log(calls);
+  std::string call;
+  while (std::getline(log, call) && call.find(name) == std::string::npos) {
+  }
+  ASSERT_NE(call.find(name), std::string::npos) << readFile(calls);
+  // As strace writes it: PID openat(AT_FDCWD, "PATH", FLAGS, MODE) = FD
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_search(
+      call, parts,
+      std::regex(R"((\w+)\((?:AT_FDCWD, )?"[^"]*", ([A-Z_|]+), (0\d+)\) = )")))
+      << call;
+  const std::string function = parts[1], flags = parts[2], mode = parts[3];
+  auto hasFlag = [&flags](const std::string& flag) {
+    std::istringstream all(flags);
+    for (std::string one; std::getline(all, one, '|');) {
+      if (one == flag) return true;
+    }
+    return false;
+  };
+  struct Case {
+    const char* what;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"opened by open or openat (creat cannot be exclusive)",
+       function == "open" || function == "openat"},
+      {"created if missing (O_CREAT)", hasFlag("O_CREAT")},
+      {"never an existing file or link (O_EXCL)", hasFlag("O_EXCL")},
+      {"readable and writable by its owner alone (0600)", mode == "0600"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.holds) << c.what << ": " << call;
 }
 
 TEST_F(InstallTest, CopyIsMadeInTmpWhateverTmpdirSays) {
   ScratchDir elsewhere;
-  PtySession::Options options = watched(home.path());
+  PtySession::Options options = setupOptions(sandbox);
   const std::string tmpdir = elsewhere.path().string();
   setEnv(options, "TMPDIR", &tmpdir);
 
   RunResult result = agreeAndInstall(options);
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, installTranscript());
-  const std::vector<fs::path> added = copies.added();
-  ASSERT_EQ(added.size(), 1u);
-  EXPECT_EQ(added[0].parent_path(), "/tmp");
+  EXPECT_TRUE(sameText(installTranscript(), result.output));
+  EXPECT_EQ(sandbox.copies().size(), 1u);
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
 TEST_F(InstallTest, HomeWithSpacesAndShellSyntaxIsJustAFolder) {
   ScratchDir work;
-  const fs::path odd = home.path() /
+  const fs::path odd = sandbox.home() /
                        "it's a \"home\" $(touch made-by-dollar) "
                        "`touch made-by-backquote`;touch made-by-semicolon";
-  PtySession::Options options = watched(odd);
+  PtySession::Options options = setupOptions(sandbox);
+  const std::string home = odd.string();
+  setEnv(options, "HOME", &home);
   options.workingDir = work.path();
 
   RunResult result = agreeAndInstall(options);
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, installTranscript());
+  EXPECT_TRUE(sameText(installTranscript(), result.output));
   expectBundleMatchesArchive(odd / kBundle);
-  for (const fs::path& folder : {work.path(), home.path(), odd}) {
+  for (const fs::path& folder : {work.path(), sandbox.home(), odd}) {
     for (const char* name :
          {"made-by-dollar", "made-by-backquote", "made-by-semicolon"}) {
       EXPECT_FALSE(fs::exists(folder / name)) << folder / name;
@@ -306,11 +341,11 @@ TEST_F(InstallTest, InterruptDuringUnpackingIsReportedAsAFailure) {
   ScratchDir bin;
   fs::create_symlink("/bin/mkdir", bin.path() / "mkdir");
   fs::create_symlink("/bin/sleep", bin.path() / "sleep");
-  PtySession::Options options = setupOptions(home.path());
+  writeText(bin.path() / "tar", "#!/bin/sh\necho unpacking\nexec sleep 30\n");
+  fs::permissions(bin.path() / "tar", fs::perms::owner_all);
+  PtySession::Options options = setupOptions(sandbox);
   const std::string path = bin.path().string();
   setEnv(options, "PATH", &path);
-  copies.watch(options);
-  copies.replaceTar("echo unpacking\nexec sleep 30");
 
   PtySession session(options);
   ASSERT_TRUE(session.waitFor(kAgreementPrompt));
@@ -342,7 +377,7 @@ TEST_F(InstallTest, InstallsOnASystemWithNothingButBusybox) {
   RunResult result = agreeAndInstall(options);
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
-  EXPECT_EQ(result.output, installTranscript());
+  EXPECT_TRUE(sameText(installTranscript(), result.output));
   expectBundleMatchesArchive(root.path() / "home/user" / kBundle);
   ASSERT_EQ(std::distance(fs::directory_iterator(root.path() / "tmp"),
                           fs::directory_iterator()),
@@ -477,26 +512,13 @@ std::string whyNoPrivateMounts() {
   return said.empty() ? "unshare failed" : said;
 }
 
-// Claims the copy the run left in /tmp, which it names when its tar
-// command fails, or otherwise the one new copy if it can be told apart.
-void claimLeftCopy(TmpCopies& copies, const std::string& output) {
-  const std::string prefix = "/tmp/Quorvel_1_1.vst3.";
-  const size_t at = output.find(prefix);
-  if (at != std::string::npos) {
-    copies.claim(output.substr(at, prefix.size() + 6));
-  } else {
-    copies.claimSoleNewCopy(embeddedArchive());
-  }
-}
-
 void expectReportedAsFailure(const Fault& fault) {
   SCOPED_TRACE(fault.name);
-  ScratchDir faultHome, scratch;
-  TmpCopies faultCopies;
-  PtySession::Options options = setupOptions(faultHome.path());
-  faultCopies.watch(options);
+  Sandbox faultSandbox;
+  ScratchDir scratch;
+  PtySession::Options options = setupOptions(faultSandbox);
   options.workingDir = scratch.path();
-  fault.arrange(faultHome.path(), scratch.path(), options);
+  fault.arrange(faultSandbox.home(), scratch.path(), options);
 
   RunResult result = agreeAndInstall(options);
 
@@ -510,19 +532,11 @@ void expectReportedAsFailure(const Fault& fault) {
             std::string::npos);
   EXPECT_EQ(result.output.find("Thanks!"), std::string::npos);
   EXPECT_EQ(result.output.find("has been installed"), std::string::npos);
-  fault.check(faultHome.path(), scratch.path(), result);
-  // The program itself writes the copy, so what it wrote in all tells
-  // whether it made one, whatever else appears in /tmp meanwhile.
-  const long long archiveSize =
-      static_cast<long long>(embeddedArchive().size());
-  ASSERT_GE(result.bytesWritten, 0);
+  fault.check(faultSandbox.home(), scratch.path(), result);
+  const std::vector<fs::path> copies = faultSandbox.copies();
+  ASSERT_EQ(copies.size(), fault.leavesCopy ? 1u : 0u);
   if (fault.leavesCopy) {
-    EXPECT_GE(result.bytesWritten, archiveSize);
-  } else {
-    EXPECT_LT(result.bytesWritten, archiveSize) << "a copy was written";
-  }
-  if (result.bytesWritten >= archiveSize && faultCopies.added().empty()) {
-    claimLeftCopy(faultCopies, result.output);
+    EXPECT_EQ(readFile(copies[0]), embeddedArchive());
   }
 }
 

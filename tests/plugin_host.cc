@@ -1,118 +1,10 @@
 #include "plugin_host.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-// A recursive-descent reader over one JSON text.
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& source) : s_(source) {}
-
-  bool value(Json& out) {
-    space();
-    if (at_ >= s_.size()) return false;
-    const char c = s_[at_];
-    if (c == '{') return object(out);
-    if (c == '[') return array(out);
-    if (c == '"') {
-      out.kind = Json::kString;
-      return string(out.text);
-    }
-    if (word("true") || word("false")) {
-      out.kind = Json::kBool;
-      out.flag = s_.compare(at_ - 4, 4, "true") == 0;
-      return true;
-    }
-    if (word("null")) return true;
-    char* end = nullptr;
-    out.number = std::strtod(s_.c_str() + at_, &end);
-    if (end == s_.c_str() + at_) return false;
-    out.kind = Json::kNumber;
-    at_ = end - s_.c_str();
-    return true;
-  }
-
-  bool atEnd() {
-    space();
-    return at_ == s_.size();
-  }
-
- private:
-  void space() {
-    while (at_ < s_.size() && std::strchr(" \t\r\n", s_[at_])) ++at_;
-  }
-
-  bool word(const char* w) {
-    if (s_.compare(at_, std::strlen(w), w) != 0) return false;
-    at_ += std::strlen(w);
-    return true;
-  }
-
-  bool punct(char c) {
-    space();
-    if (at_ >= s_.size() || s_[at_] != c) return false;
-    ++at_;
-    return true;
-  }
-
-  // Plain strings only: the module info has no escapes.
-  bool string(std::string& out) {
-    if (!punct('"')) return false;
-    const size_t end = s_.find('"', at_);
-    if (end == std::string::npos) return false;
-    out = s_.substr(at_, end - at_);
-    if (out.find('\\') != std::string::npos) return false;
-    at_ = end + 1;
-    return true;
-  }
-
-  bool array(Json& out) {
-    out.kind = Json::kArray;
-    punct('[');
-    if (punct(']')) return true;
-    do {
-      out.items.emplace_back();
-      if (!value(out.items.back())) return false;
-    } while (punct(','));
-    return punct(']');
-  }
-
-  bool object(Json& out) {
-    out.kind = Json::kObject;
-    punct('{');
-    if (punct('}')) return true;
-    do {
-      std::string name;
-      space();
-      if (!string(name) || !punct(':') || !value(out.fields[name])) {
-        return false;
-      }
-    } while (punct(','));
-    return punct('}');
-  }
-
-  const std::string& s_;
-  size_t at_ = 0;
-};
-
-}  // namespace
-
-const Json& Json::operator[](const std::string& name) const {
-  static const Json none;
-  const auto found = fields.find(name);
-  return found == fields.end() ? none : found->second;
-}
-
-Json Json::parse(const std::string& source) {
-  Json out;
-  JsonReader reader(source);
-  if (!reader.value(out) || !reader.atEnd()) return Json();
-  return out;
-}
 
 PluginModule::PluginModule(const std::filesystem::path& path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -337,32 +229,36 @@ std::string firstQuorvelState(double rate, double depth, double bypass) {
 }
 
 std::vector<std::string> exportedSymbols(const std::string& elf) {
-  auto word = [&elf](size_t at, size_t size) {
-    std::uint64_t value = 0;
-    if (at + size <= elf.size()) std::memcpy(&value, elf.data() + at, size);
-    return value;
+  // Copies a T out of `elf` at `offset`, if it lies wholly inside.
+  auto read = [&elf]<typename T>(std::uint64_t offset, T& out) {
+    if (offset > elf.size() || elf.size() - offset < sizeof(T)) return false;
+    std::memcpy(&out, elf.data() + offset, sizeof(T));
+    return true;
   };
   std::vector<std::string> names;
-  if (elf.size() < 64 || elf.compare(0, 5,
-                                     "\x7f"
-                                     "ELF\x02") != 0) {
+  Elf64_Ehdr file;
+  if (!read(0, file) || std::memcmp(file.e_ident, ELFMAG, SELFMAG) != 0 ||
+      file.e_ident[EI_CLASS] != ELFCLASS64 ||
+      file.e_shentsize != sizeof(Elf64_Shdr)) {
     return names;
   }
-  const std::uint64_t sections = word(0x28, 8);
-  const std::uint64_t count = word(0x3C, 2);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t header = sections + i * 64;
-    if (word(header + 4, 4) != 11) continue;  // SHT_DYNSYM
-    const std::uint64_t strings =
-        word(sections + word(header + 40, 4) * 64 + 24, 8);  // sh_link's offset
-    for (std::uint64_t at = word(header + 24, 8),
-                       end = at + word(header + 32, 8);
-         at + 24 <= end; at += 24) {
-      const unsigned binding = word(at + 4, 1) >> 4;
-      const bool defined = word(at + 6, 2) != 0;
-      const unsigned visibility = word(at + 5, 1) & 3;
-      if (!defined || binding == 0 || visibility != 0) continue;
-      const size_t name = strings + word(at, 4);
+  for (unsigned i = 0; i < file.e_shnum; ++i) {
+    Elf64_Shdr symbols, strings;
+    if (!read(file.e_shoff + i * sizeof(Elf64_Shdr), symbols) ||
+        symbols.sh_type != SHT_DYNSYM ||
+        !read(file.e_shoff + symbols.sh_link * sizeof(Elf64_Shdr), strings)) {
+      continue;
+    }
+    for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= symbols.sh_size;
+         at += sizeof(Elf64_Sym)) {
+      Elf64_Sym symbol;
+      if (!read(symbols.sh_offset + at, symbol)) break;
+      if (symbol.st_shndx == SHN_UNDEF ||
+          ELF64_ST_BIND(symbol.st_info) == STB_LOCAL ||
+          ELF64_ST_VISIBILITY(symbol.st_other) != STV_DEFAULT) {
+        continue;
+      }
+      const std::uint64_t name = strings.sh_offset + symbol.st_name;
       if (name < elf.size()) names.push_back(elf.c_str() + name);
     }
   }

@@ -4,28 +4,10 @@
 // What a VST3 host needs to load and drive the Quorvel module in tests.
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "plugin/vst3_interfaces.h"
-
-// A parsed JSON value; enough of JSON for the bundle's moduleinfo.json.
-struct Json {
-  enum Kind { kNull, kBool, kNumber, kString, kArray, kObject };
-  Kind kind = kNull;
-  bool flag = false;
-  double number = 0;
-  std::string text;
-  std::vector<Json> items;
-  std::map<std::string, Json> fields;
-
-  // The field `name` of an object; a null value when there is none.
-  const Json& operator[](const std::string& name) const;
-
-  // Parses `source`; a null value when it is not JSON.
-  static Json parse(const std::string& source);
-};
 
 // A loaded module: dlopen and ModuleEntry on construction, ModuleExit and
 // dlclose on destruction.

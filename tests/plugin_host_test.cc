@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "plugin_fixture.h"
 
@@ -16,23 +17,26 @@ namespace {
 const std::string kBundleModule = "./Contents/x86_64-linux/Quorvel_1_1.so";
 const std::string kModuleInfo = "./Contents/Resources/moduleinfo.json";
 
-const Json& moduleInfo() {
-  static const Json info = Json::parse(bundleMember(kModuleInfo));
+const nlohmann::json& moduleInfo() {
+  // A text that is not JSON gives a discarded value, on which every lookup
+  // throws, and so fails the test that makes it.
+  static const nlohmann::json info =
+      nlohmann::json::parse(bundleMember(kModuleInfo), nullptr, false);
   return info;
 }
 
-const Json& classInfo(const std::string& category) {
-  for (const Json& c : moduleInfo()["Classes"].items) {
-    if (c["Category"].text == category) return c;
+const nlohmann::json& classInfo(const std::string& category) {
+  for (const nlohmann::json& c : moduleInfo().at("Classes")) {
+    if (c.at("Category").get<std::string>() == category) return c;
   }
-  static const Json none;
+  static const nlohmann::json none;
   ADD_FAILURE() << "no " << category << " in moduleinfo.json";
   return none;
 }
 
 std::string cidOf(const std::string& category) {
   std::string cid(16, '\0');
-  const std::string& hex = classInfo(category)["CID"].text;
+  const std::string& hex = classInfo(category).at("CID").get<std::string>();
   for (size_t i = 0; i < 16 && 2 * i + 1 < hex.size(); ++i) {
     cid[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
   }
@@ -77,19 +81,21 @@ TEST(PluginModuleTest, ExportsTheThreeEntryPointsOnly) {
 }
 
 TEST_F(PluginHostTest, FactoryInfoIsTheModuleInfo) {
-  const Json& factoryInfo = moduleInfo()["Factory Info"];
-  ASSERT_EQ(factoryInfo.kind, Json::kObject);
+  const nlohmann::json& factoryInfo = moduleInfo().at("Factory Info");
+  ASSERT_TRUE(factoryInfo.is_object());
   vst3::PFactoryInfo info;
   ASSERT_EQ(factory()->getFactoryInfo(&info), vst3::kResultOk);
-  EXPECT_EQ(std::string(info.vendor), factoryInfo["Vendor"].text);
-  EXPECT_EQ(std::string(info.url), factoryInfo["URL"].text);
-  EXPECT_EQ(std::string(info.email), factoryInfo["E-Mail"].text);
+  EXPECT_EQ(std::string(info.vendor),
+            factoryInfo.at("Vendor").get<std::string>());
+  EXPECT_EQ(std::string(info.url), factoryInfo.at("URL").get<std::string>());
+  EXPECT_EQ(std::string(info.email),
+            factoryInfo.at("E-Mail").get<std::string>());
   EXPECT_EQ((info.flags & vst3::kFactoryUnicode) != 0,
-            factoryInfo["Flags"]["Unicode"].flag);
+            factoryInfo.at("Flags").at("Unicode").get<bool>());
 }
 
 TEST_F(PluginHostTest, ClassesAreTheModuleInfos) {
-  const std::vector<Json>& classes = moduleInfo()["Classes"].items;
+  const nlohmann::json& classes = moduleInfo().at("Classes");
   ASSERT_EQ(factory()->countClasses(), static_cast<int>(classes.size()));
   ASSERT_EQ(classes.size(), 2u);
   void* obj = nullptr;
@@ -98,45 +104,53 @@ TEST_F(PluginHostTest, ClassesAreTheModuleInfos) {
       vst3::kResultOk);
   auto* factory3 = static_cast<vst3::IPluginFactory3*>(obj);
   for (int i = 0; i < factory()->countClasses(); ++i) {
-    const Json& expected = classes[i];
-    SCOPED_TRACE(expected["Name"].text);
+    const nlohmann::json& expected = classes[i];
+    SCOPED_TRACE(expected.at("Name").get<std::string>());
     std::string subCategories;
-    for (const Json& sub : expected["Sub Categories"].items) {
-      subCategories += (subCategories.empty() ? "" : "|") + sub.text;
+    for (const nlohmann::json& sub : expected.at("Sub Categories")) {
+      if (!subCategories.empty()) subCategories += '|';
+      subCategories += sub.get<std::string>();
     }
-    const int cardinality = static_cast<int>(expected["Cardinality"].number);
+    const int cardinality = expected.at("Cardinality").get<int>();
 
     vst3::PClassInfo one;
     ASSERT_EQ(factory()->getClassInfo(i, &one), vst3::kResultOk);
-    EXPECT_EQ(hexId(one.cid), expected["CID"].text);
+    EXPECT_EQ(hexId(one.cid), expected.at("CID").get<std::string>());
     EXPECT_EQ(one.cardinality, cardinality);
-    EXPECT_EQ(std::string(one.category), expected["Category"].text);
-    EXPECT_EQ(std::string(one.name), expected["Name"].text);
+    EXPECT_EQ(std::string(one.category),
+              expected.at("Category").get<std::string>());
+    EXPECT_EQ(std::string(one.name), expected.at("Name").get<std::string>());
 
     vst3::PClassInfo2 two;
     ASSERT_EQ(factory3->getClassInfo2(i, &two), vst3::kResultOk);
-    EXPECT_EQ(hexId(two.cid), expected["CID"].text);
-    EXPECT_EQ(std::string(two.category), expected["Category"].text);
-    EXPECT_EQ(std::string(two.name), expected["Name"].text);
-    EXPECT_EQ(two.classFlags, expected["Class Flags"].number);
+    EXPECT_EQ(hexId(two.cid), expected.at("CID").get<std::string>());
+    EXPECT_EQ(std::string(two.category),
+              expected.at("Category").get<std::string>());
+    EXPECT_EQ(std::string(two.name), expected.at("Name").get<std::string>());
+    EXPECT_EQ(two.classFlags, expected.at("Class Flags").get<std::uint32_t>());
     EXPECT_EQ(std::string(two.subCategories), subCategories);
-    EXPECT_EQ(std::string(two.vendor), expected["Vendor"].text);
-    EXPECT_EQ(std::string(two.version), expected["Version"].text);
-    EXPECT_EQ(std::string(two.sdkVersion), expected["SDKVersion"].text);
+    EXPECT_EQ(std::string(two.vendor),
+              expected.at("Vendor").get<std::string>());
+    EXPECT_EQ(std::string(two.version),
+              expected.at("Version").get<std::string>());
+    EXPECT_EQ(std::string(two.sdkVersion),
+              expected.at("SDKVersion").get<std::string>());
 
     vst3::PClassInfoW wide;
     ASSERT_EQ(factory3->getClassInfoUnicode(i, &wide), vst3::kResultOk);
-    EXPECT_EQ(hexId(wide.cid), expected["CID"].text);
+    EXPECT_EQ(hexId(wide.cid), expected.at("CID").get<std::string>());
     EXPECT_EQ(wide.cardinality, cardinality);
-    EXPECT_EQ(std::string(wide.category), expected["Category"].text);
-    EXPECT_EQ(narrow(wide.name), expected["Name"].text);
-    EXPECT_EQ(wide.classFlags, expected["Class Flags"].number);
+    EXPECT_EQ(std::string(wide.category),
+              expected.at("Category").get<std::string>());
+    EXPECT_EQ(narrow(wide.name), expected.at("Name").get<std::string>());
+    EXPECT_EQ(wide.classFlags, expected.at("Class Flags").get<std::uint32_t>());
     EXPECT_EQ(std::string(wide.subCategories), subCategories);
-    EXPECT_EQ(narrow(wide.vendor), expected["Vendor"].text);
-    EXPECT_EQ(narrow(wide.version), expected["Version"].text);
-    EXPECT_EQ(narrow(wide.sdkVersion), expected["SDKVersion"].text);
+    EXPECT_EQ(narrow(wide.vendor), expected.at("Vendor").get<std::string>());
+    EXPECT_EQ(narrow(wide.version), expected.at("Version").get<std::string>());
+    EXPECT_EQ(narrow(wide.sdkVersion),
+              expected.at("SDKVersion").get<std::string>());
   }
-  EXPECT_EQ(moduleInfo()["Version"].text, "1.1.7");
+  EXPECT_EQ(moduleInfo().at("Version").get<std::string>(), "1.1.7");
   vst3::PClassInfo none;
   EXPECT_NE(factory()->getClassInfo(2, &none), vst3::kResultOk);
   void* nothing = &none;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -62,7 +65,56 @@ long long bytesWrittenBy(pid_t pid) {
   return written;
 }
 
+// Writes `text` to the file at `path`, which exists; 0 or the errno.
+int writeTo(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const ssize_t n = write(fd, text.data(), text.size());
+  const int error = n == static_cast<ssize_t>(text.size()) ? 0 : errno;
+  close(fd);
+  return error;
+}
+
 }  // namespace
+
+int mountAsTmp(const std::string& folder,
+               const std::vector<std::string>& paths) {
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (uid == 0) {
+    if (unshare(CLONE_NEWNS) != 0) return errno;
+  } else {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return errno;
+    const std::string user = std::to_string(uid), group = std::to_string(gid);
+    if (int error = writeTo("/proc/self/setgroups", "deny")) return error;
+    if (int error = writeTo("/proc/self/uid_map", user + " " + user + " 1")) {
+      return error;
+    }
+    if (int error = writeTo("/proc/self/gid_map", group + " " + group + " 1")) {
+      return error;
+    }
+  }
+  // Nothing mounted from here on reaches the rest of the machine.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return errno;
+  }
+  for (const std::string& path : paths) {
+    if (!path.starts_with("/tmp/")) continue;
+    const std::string top = path.substr(0, path.find('/', 5));
+    struct stat info;
+    if (stat(top.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    const std::string inside = folder + top.substr(4);
+    if (mkdir(inside.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (mount(top.c_str(), inside.c_str(), nullptr, MS_BIND | MS_REC,
+              nullptr) != 0) {
+      return errno;
+    }
+  }
+  if (mount(folder.c_str(), "/tmp", nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+    return errno;
+  }
+  return 0;
+}
 
 bool RunResult::exitedWith(int code) const {
   return WIFEXITED(status) && WEXITSTATUS(status) == code;
@@ -86,6 +138,9 @@ PtySession::PtySession(const Options& options) {
     return;
   }
   if (child_ == 0) {
+    if (!options.ownTmp.empty() && mountAsTmp(options.ownTmp, argv) != 0) {
+      _exit(126);
+    }
     for (int stream : options.redirected) {
       int fd = open(options.redirectPath.c_str(),
                     stream == 0 ? O_RDONLY : O_WRONLY | O_APPEND);
@@ -146,6 +201,16 @@ bool PtySession::waitFor(const std::string& text,
         deadline - Clock::now());
     if (left.count() <= 0 || !readSome(left)) return false;
   }
+}
+
+bool PtySession::quietFor(std::chrono::milliseconds time) {
+  const size_t before = output_.size();
+  const Clock::time_point deadline = Clock::now() + time;
+  for (auto left = time; left.count() > 0 && readSome(left);) {
+    left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 Clock::now());
+  }
+  return output_.size() == before;
 }
 
 void PtySession::type(const std::string& keys) {

@@ -42,6 +42,9 @@ class PtySession {
     // The user and group the program runs as; -1: the test's own.
     uid_t uid = static_cast<uid_t>(-1);
     gid_t gid = static_cast<gid_t>(-1);
+    // A folder the program sees in place of /tmp (see mountAsTmp); empty:
+    // the machine's /tmp.
+    std::string ownTmp;
   };
 
   explicit PtySession(const Options& options);
@@ -54,6 +57,9 @@ class PtySession {
   // program ends or the time runs out first.
   bool waitFor(const std::string& text,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+  // Reads for `time`; true when nothing arrived meanwhile.
+  bool quietFor(std::chrono::milliseconds time);
 
   void type(const std::string& keys);
   void sendEndOfInput() { type("\x04"); }
@@ -78,6 +84,15 @@ class PtySession {
   std::string output_;
   size_t searchFrom_ = 0;
 };
+
+// Moves the calling process into a mount namespace of its own in which
+// `folder` is mounted on /tmp; when not run as root, into a user namespace as
+// well that maps only the caller's own user and group, which makes the mount
+// allowed. Folders of the machine's /tmp that `paths` lead into, such as a
+// build folder that holds the program, stay in sight at the same place. 0, or
+// the errno of the step that failed.
+int mountAsTmp(const std::string& folder,
+               const std::vector<std::string>& paths);
 
 // `text` as a terminal shows it: each newline preceded by a carriage return.
 std::string onTerminal(const std::string& text);

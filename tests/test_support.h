@@ -28,21 +28,47 @@ std::string setupExecutable();
 // instead of sleeping.
 std::string markedSetupExecutable();
 
-// Options that run the setup utility with `home` as HOME and the system's
-// usual PATH.
-PtySession::Options setupOptions(const std::filesystem::path& home);
+// Skips the running test unless runs can be given a /tmp of their own.
+// Every test whose runs may write a copy to /tmp starts with it.
+#define SKIP_UNLESS_OWN_TMP()                                             \
+  if (const std::string& why = Sandbox::whyNoOwnTmp(); !why.empty())      \
+  GTEST_SKIP() << "cannot give the runs a /tmp of their own (" << why     \
+               << "); run the tests as root, or where unprivileged user " \
+                  "namespaces are allowed, to include this one"
 
-// What the utility writes before its first question.
+// Options that run the setup utility in `sandbox`, with the system's usual
+// PATH.
+PtySession::Options setupOptions(const Sandbox& sandbox);
+
+// The approved texts live in tests/golden/, apart from the program:
+// refusal.txt, the one line written when a stream is not a terminal, and
+// install_dialogue.txt, a whole installation as the terminal shows it, with
+// the "y" and the ENTER typed echoed and each line ended by "\n" alone.
+
+// The approved text in tests/golden/`name`.
+std::string approvedText(const std::string& name);
+
+// The refusal line.
+std::string refusalLine();
+
+// The whole installation dialogue.
+std::string installDialogue();
+
+// Parts of the installation dialogue: the banner and the agreement screen
+// up to its prompt; the confirmation screen, up to the point where it waits
+// for ENTER; and the farewell screen.
 std::string bannerAndAgreement();
+std::string confirmationScreen();
+std::string farewellScreen();
 
 // The prompt at the end of the agreement screen.
 extern const std::string kAgreementPrompt;
 
-// The confirmation screen, up to the point where it waits for ENTER.
-extern const std::string kConfirmationScreen;
-
-// The farewell screen.
-std::string farewellScreen();
+// Whether `actual` is `expected`; when it is not, says where the first
+// difference is, as a line and column of `expected`, and shows the text
+// around it on both sides.
+::testing::AssertionResult sameText(const std::string& expected,
+                                    const std::string& actual);
 
 // Agrees to the licence, presses ENTER at the confirmation and waits for
 // the end of the run.
