@@ -1,16 +1,22 @@
 -- Plays the dummy backend's sine wave through a plug-in on a track of a new
 -- headless session and prints the level that comes out.
 --
---   ardour7-lua ardour_session.lua SESSION_FOLDER PLUGIN TYPE CASE...
+--   ardour7-lua ardour_session.lua SESSION_FOLDER PLUGIN TYPE TEMPO CASE...
 --
--- TYPE is a member of ARDOUR.PluginType ("VST3", "Lua", "LV2"). Each CASE is
--- "name:Param=value,Param=value": the named parameters are set (in the units
--- Ardour gives them), the plug-in settles, and then the track's output is
--- read in short windows. It prints
+-- TYPE is a member of ARDOUR.PluginType ("VST3", "Lua", "LV2"); TEMPO is the
+-- session's tempo in beats a minute. Each CASE is "name:Param=value,...": the
+-- named parameters are set (in the units Ardour gives them), the plug-in
+-- settles, and then the track's output is read in short windows. Two names
+-- are not the plug-in's: "Track=mono" moves to a mono track with a plug-in
+-- of its own, and "Transport=roll" plays the session while the case is read
+-- (with the track's input heard throughout). It prints
 --
 --   dry CHANNEL LEVEL                  the level before the plug-in is added
 --   param NAME LOWER UPPER             the range of each of its parameters
 --   level CASE CHANNEL LOWEST HIGHEST  the quietest and loudest windows
+--   window CASE SECONDS LEVEL LEVEL    each window while rolling: where the
+--                                      transport was when it ended, and the
+--                                      loudest sample on each channel
 --   done
 --
 -- with levels in dB relative to full scale, and "error: ..." when something
@@ -21,6 +27,7 @@ local kBufferSize = 512     -- fixed, so that readings do not depend on defaults
 local kWindow = 100000      -- microseconds a windowed peak is gathered for
 local kSettle = 400000      -- microseconds a plug-in is given after a change
 local kWindows = 24         -- windows read for each case
+local kRollingWindows = 64  -- windows read while the transport rolls
 
 local function fail(message)
   print("error: " .. message)
@@ -29,8 +36,9 @@ local function fail(message)
 end
 
 local folder, pluginName, pluginType = arg[1], arg[2], arg[3]
-if not (folder and pluginName and pluginType) then
-  print("error: usage: SESSION_FOLDER PLUGIN TYPE CASE...")
+local tempo = tonumber(arg[4])
+if not (folder and pluginName and pluginType and tempo) then
+  print("error: usage: SESSION_FOLDER PLUGIN TYPE TEMPO CASE...")
   os.exit(2)
 end
 
@@ -44,32 +52,74 @@ if AudioEngine:start(false) ~= 0 then fail("the audio engine did not start") end
 local session = create_session(folder, "quorvel", kSampleRate)
 if not session then fail("no session in " .. folder) end
 
-local tracks = session:new_audio_track(2, 2, nil, 1, "Sine",
-                                       ARDOUR.PresentationInfo.max_order,
-                                       ARDOUR.TrackMode.Normal, true, false)
-if tracks:size() ~= 1 then fail("no track") end
-local track = tracks:front()
--- Pass the input through while the transport stands still.
-track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
-                                     PBD.GroupControlDisposition.NoGroup)
-local meter = track:peak_meter()
+local tempoMap = Temporal.TempoMap.write_copy()
+tempoMap:set_tempo(Temporal.Tempo(tempo, tempo, 4), Temporal.timepos_t(0))
+Temporal.TempoMap.update(tempoMap)
 
--- The loudest sample on each channel within one window.
-local function windowPeaks()
+-- A track of `inputs` channels, its input heard whether or not the
+-- transport rolls, and its meter.
+local function newTrack(inputs, name)
+  local tracks = session:new_audio_track(inputs, 2, nil, 1, name,
+                                         ARDOUR.PresentationInfo.max_order,
+                                         ARDOUR.TrackMode.Normal, true, false)
+  if tracks:size() ~= 1 then fail("no track") end
+  local track = tracks:front()
+  track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
+                                       PBD.GroupControlDisposition.NoGroup)
+  return track
+end
+
+-- The loudest sample on each channel of `meter` within one window.
+local function windowPeaks(meter)
   meter:reset_max()
   ARDOUR.LuaAPI.usleep(kWindow)
   return {meter:meter_level(0, ARDOUR.MeterType.MeterMaxPeak),
           meter:meter_level(1, ARDOUR.MeterType.MeterMaxPeak)}
 end
 
--- Prints the quietest and loudest of `kWindows` windows on each channel.
-local function measure(name)
+-- Adds the plug-in to `track`; its controls by name, and prints their
+-- ranges when `announce`.
+local function addPlugin(track, announce)
+  local plugin = ARDOUR.LuaAPI.new_plugin(session, pluginName,
+                                          ARDOUR.PluginType[pluginType], "")
+  if plugin:isnil() then fail("no plug-in " .. pluginName) end
+  if track:add_processor_by_index(plugin, 0, nil, true) ~= 0 then
+    fail("could not add " .. pluginName)
+  end
+  local insert = plugin:to_insert()
+  local instance = insert:plugin(0)
+  local controls = {}
+  for i = 0, instance:parameter_count() - 1 do
+    if instance:parameter_is_control(i) and instance:parameter_is_input(i) then
+      local name = instance:parameter_label(i)
+      if announce then
+        local range = ARDOUR.ParameterDescriptor()
+        instance:get_parameter_descriptor(i, range)
+        print(string.format("param %s %g %g", name:gsub("%s", "_"),
+                            range.lower, range.upper))
+      end
+      controls[name] = insert:to_automatable():automation_control(
+          Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, i),
+          false)
+    end
+  end
+  return controls
+end
+
+-- Prints the quietest and loudest of the windows on each channel, and each
+-- window with the transport's position when `rolling`.
+local function measure(name, meter, rolling)
   local lowest, highest = {math.huge, math.huge}, {-math.huge, -math.huge}
-  for _ = 1, kWindows do
-    local levels = windowPeaks()
+  for _ = 1, rolling and kRollingWindows or kWindows do
+    local levels = windowPeaks(meter)
     for c = 1, 2 do
       lowest[c] = math.min(lowest[c], levels[c])
       highest[c] = math.max(highest[c], levels[c])
+    end
+    if rolling then
+      print(string.format("window %s %.4f %.2f %.2f", name,
+                          session:transport_sample() / kSampleRate, levels[1],
+                          levels[2]))
     end
   end
   for c = 1, 2 do
@@ -78,43 +128,40 @@ local function measure(name)
   end
 end
 
+local track = newTrack(2, "Sine")
 ARDOUR.LuaAPI.usleep(kSettle)
-local dry = windowPeaks()
+local dry = windowPeaks(track:peak_meter())
 for c = 1, 2 do print(string.format("dry %d %.2f", c, dry[c])) end
+local controls = addPlugin(track, true)
 
-local plugin = ARDOUR.LuaAPI.new_plugin(session, pluginName,
-                                        ARDOUR.PluginType[pluginType], "")
-if plugin:isnil() then fail("no plug-in " .. pluginName) end
-if track:add_processor_by_index(plugin, 0, nil, true) ~= 0 then
-  fail("could not add " .. pluginName)
-end
-local insert = plugin:to_insert()
-local instance = insert:plugin(0)
-
--- The plug-in's controls by name.
-local controls = {}
-for i = 0, instance:parameter_count() - 1 do
-  if instance:parameter_is_control(i) and instance:parameter_is_input(i) then
-    local name = instance:parameter_label(i)
-    local range = ARDOUR.ParameterDescriptor()
-    instance:get_parameter_descriptor(i, range)
-    print(string.format("param %s %g %g", name:gsub("%s", "_"), range.lower,
-                        range.upper))
-    controls[name] = insert:to_automatable():automation_control(
-        Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, i), false)
-  end
-end
-
-for c = 4, #arg do
+for c = 5, #arg do
   local name, settings = arg[c]:match("^([^:]+):(.*)$")
   if not name then fail("not a case: " .. arg[c]) end
+  local rolling = false
   for param, value in settings:gmatch("([^,=]+)=([^,]+)") do
-    local control = controls[param]
-    if not control or control:isnil() then fail("no parameter " .. param) end
-    control:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
+    if param == "Track" and value == "mono" then
+      track = newTrack(1, "Mono")
+      controls = addPlugin(track, false)
+    elseif param == "Transport" and value == "roll" then
+      rolling = true
+    else
+      local control = controls[param]
+      if not control or control:isnil() then fail("no parameter " .. param) end
+      control:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
+    end
+  end
+  if rolling then
+    session:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop,
+                           ARDOUR.TransportRequestSource.TRS_UI)
+    ARDOUR.LuaAPI.usleep(kSettle)
+    session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
   end
   ARDOUR.LuaAPI.usleep(kSettle)
-  measure(name)
+  measure(name, track:peak_meter(), rolling)
+  if rolling then
+    session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+    ARDOUR.LuaAPI.usleep(kSettle)
+  end
 end
 
 close_session()

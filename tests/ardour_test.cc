@@ -152,12 +152,21 @@ enum class Expect {
   kTremolo,  // windows from near silence up to the dry level
 };
 
-// What a session run printed: the dry level, the plug-in's parameter ranges
-// and the quietest and loudest windows of each case, by channel.
+// One window read while the transport rolled: where the transport was when
+// it ended, in seconds, and the level of the first channel.
+struct Window {
+  double seconds;
+  double level;
+};
+
+// What a session run printed: the dry level, the plug-in's parameter ranges,
+// the quietest and loudest windows of each case, by channel, and the
+// windows of the cases read while rolling.
 struct SessionReadings {
   std::map<int, double> dry;
   std::map<std::string, std::pair<double, double>> ranges;
   std::map<std::pair<std::string, int>, std::pair<double, double>> levels;
+  std::map<std::string, std::vector<Window>> windows;
 };
 
 // The next word of `words` as a number: "-inf" for silence, NaN when it is
@@ -190,6 +199,10 @@ SessionReadings parseReadings(const std::string& output) {
       auto& level = readings.levels[{name, channel}];
       level.first = number(words);
       level.second = number(words);
+    } else if (kind == "window") {
+      words >> name;
+      const double seconds = number(words);
+      readings.windows[name].push_back({seconds, number(words)});
     }
   }
   return readings;
@@ -203,7 +216,11 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
 
   // Settings stay until a later case changes them. At 0.5 Hz the tenth of a
   // second window that holds the trough of the tremolo is at least about
-  // 30 dB below the dry level wherever the trough falls in it.
+  // 30 dB below the dry level wherever the trough falls in it. The session
+  // plays at 60 beats a minute: synced to 1/2 (Division 2), a cycle lasts
+  // two seconds of the song, as Rate 0.5 would, so Rate is set to 5 Hz
+  // meanwhile to tell them apart. Then a mono track plays through a
+  // Quorvel of its own.
   struct Case {
     const char* name;
     const char* settings;  // parameter=value, in the units Ardour shows
@@ -214,16 +231,18 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
       {"depth-100", "Depth=100", Expect::kTremolo},
       {"bypass", "Bypass=1", Expect::kDry},
       {"bypass-off", "Bypass=0", Expect::kTremolo},
+      {"synced", "Rate=5,Sync=1,Division=2,Transport=roll", Expect::kTremolo},
+      {"mono", "Track=mono,Rate=0.5,Depth=100", Expect::kTremolo},
   };
   std::vector<std::string> argv = {kLuaSession, kSessionScript,
                                    sandbox.home() / "session", "Quorvel",
-                                   "VST3"};
+                                   "VST3", "60"};
   for (const Case& c : cases) {
     argv.push_back(std::string(c.name) + ":" + c.settings);
   }
 
   RunResult result =
-      runHost(argv, hostEnvironment(sandbox.home()), std::chrono::seconds(90));
+      runHost(argv, hostEnvironment(sandbox.home()), std::chrono::seconds(150));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   ASSERT_NE(result.output.find("done\r\n"), std::string::npos) << result.output;
@@ -265,6 +284,25 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
         EXPECT_LT(lowest, dry - 24.0) << result.output;
       }
     }
+  }
+
+  // While the song plays, the synced cycle is in time with it: the quietest
+  // moments (gain 0, half a cycle in) fall on the odd seconds, two seconds
+  // apart. A window ends at the time it gives and lasts a tenth of a second.
+  const std::vector<Window>& windows = readings.windows["synced"];
+  std::vector<double> troughs;
+  for (size_t i = 1; i + 1 < windows.size(); ++i) {
+    if (windows[i].level < windows[i - 1].level &&
+        windows[i].level <= windows[i + 1].level &&
+        windows[i].level < readings.dry[1] - 24.0) {
+      troughs.push_back(windows[i].seconds - 0.05);
+    }
+  }
+  ASSERT_GE(troughs.size(), 2u) << result.output;
+  for (size_t i = 0; i < troughs.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "trough at " << troughs[i] << " s");
+    EXPECT_NEAR(std::fmod(troughs[i], 2.0), 1.0, 0.15) << result.output;
+    if (i > 0) EXPECT_NEAR(troughs[i] - troughs[i - 1], 2.0, 0.2);
   }
 }
 
