@@ -2,6 +2,14 @@
 
 #include <xmmintrin.h>
 
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer runtime's hooks on every allocation (gcc ships no header
+// that declares them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*onAllocate)(const volatile void*, std::size_t),
+    void (*onFree)(const volatile void*));
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +17,26 @@
 
 #include "bundle/bundle_archive.h"
 #include "test_support.h"
+
+namespace {
+
+// Allocations and frees made while a processor processes; the sanitized
+// build counts them (the plug-in must make none on the audio thread).
+int allocationsWhileProcessing = 0;
+bool processing = false;
+
+#ifdef __SANITIZE_ADDRESS__
+void onAllocate(const volatile void*, std::size_t) {
+  if (processing) ++allocationsWhileProcessing;
+}
+void onFree(const volatile void*) {
+  if (processing) ++allocationsWhileProcessing;
+}
+const int installed =
+    __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree);
+#endif
+
+}  // namespace
 
 std::string bundleMember(const std::string& name) {
   const std::string archive(reinterpret_cast<const char*>(bundleArchive),
@@ -138,8 +166,13 @@ Stereo RunningProcessor::block(const Stereo& in, ParameterChanges* changes,
   // Flush to zero and denormals are zero: the processor's control bits.
   const unsigned modes = _mm_getcsr();
   if (flushDenormals_) _mm_setcsr(modes | 0x8040);
-  EXPECT_EQ(audio_->process(data), vst3::kResultOk);
+  allocationsWhileProcessing = 0;
+  processing = true;
+  const vst3::tresult result = audio_->process(data);
+  processing = false;
   _mm_setcsr(modes);
+  EXPECT_EQ(result, vst3::kResultOk);
+  EXPECT_EQ(allocationsWhileProcessing, 0) << "process allocated or freed";
   if (context_ != nullptr && (context_->state & vst3::kPlaying)) {
     context_->projectTimeSamples += n;
     context_->projectTimeMusic += n * context_->tempo / 60.0 / sampleRate_;

@@ -466,7 +466,7 @@ TEST_F(PluginHostTest, SwitchesChangeAtTheirSample) {
   const Channel reference = plain.run(in, 2048)[1];
   for (int n = 0; n < 4096; ++n) {
     if (n < 1300) {
-      ASSERT_EQ(out[n], reference[n]) << n;
+      ASSERT_NEAR(out[n], reference[n], 1e-12) << n;
     } else if (n < 1300 + kRampSamples - 1) {
       ASSERT_NE(out[n], 0.75) << n;
     } else {

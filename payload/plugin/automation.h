@@ -19,15 +19,14 @@ class Automation {
   Automation(const Automation&) = delete;
   Automation& operator=(const Automation&) = delete;
 
-  // The sample of the next point not yet taken, of any parameter;
-  // `samples` when there is none.
-  int nextOffset() const {
-    int next = samples_;
-    for (const Lane& lane : lanes_) {
-      if (lane.pending && lane.offset < next) next = lane.offset;
-    }
-    return next;
+  // The sample of the next point of `id` not yet taken; `samples` when
+  // there is none.
+  int nextOffset(ParamId id) const {
+    return lanes_[id].pending ? lanes_[id].offset : samples_;
   }
+
+  // Whether points of `id` are left.
+  bool pending(ParamId id) const { return lanes_[id].pending; }
 
   // Takes the next point of `id` if it falls on sample `offset`, giving its
   // normalized value.

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "gain_kernels.h"
+
 namespace quorvel {
 
+Follower::Follower(ParamId id) : id_(id), stepped_(stepCount(id) > 0) {}
+
 void Follower::snap(double value) {
-  value_ = from_ = target_ = value;
-  slope_ = 0.0;
-  length_ = done_ = 0;
+  value_ = value;
+  reach(value);
   onPath_ = true;
 }
 
@@ -15,14 +18,46 @@ void Follower::reach(double value) {
   from_ = target_ = value;
   slope_ = 0.0;
   length_ = done_ = 0;
+  gentle_ = true;
 }
 
-void Follower::aimAt(double value, int samples) {
-  from_ = pathAt(0);
-  target_ = value;
-  slope_ = (value - from_) / samples;
-  length_ = samples;
-  done_ = 0;
+double Follower::valueOf(double normalized) const {
+  return id_ == kDepthId ? normalized : toPlain(id_, normalized);
+}
+
+void Follower::startBlock(Automation& automation) {
+  automation_ = &automation;
+  aimed_ = false;
+}
+
+void Follower::takePoints(int at) {
+  double normalized = 0.0;
+  bool took = false;
+  while (automation_->take(id_, at, normalized)) {
+    reach(valueOf(normalized));
+    took = true;
+  }
+  int next = 0;
+  if ((took || !aimed_) && !stepped_ &&
+      automation_->peek(id_, next, normalized)) {
+    // A straight line from here to the next point.
+    from_ = pathAt(0);
+    target_ = valueOf(normalized);
+    length_ = next - at;
+    slope_ = (target_ - from_) / length_;
+    // Told apart without waiting for the division.
+    gentle_ = std::fabs(target_ - from_) <= slew_ * length_;
+    done_ = 0;
+  }
+  aimed_ = true;
+}
+
+void Follower::takeRest() {
+  for (int at = automation_->nextOffset(id_); automation_->pending(id_);
+       at = automation_->nextOffset(id_)) {
+    double normalized = 0.0;
+    while (automation_->take(id_, at, normalized)) reach(valueOf(normalized));
+  }
 }
 
 double Follower::pathAt(int k) const {
@@ -30,36 +65,61 @@ double Follower::pathAt(int k) const {
   return at >= length_ ? target_ : from_ + at * slope_;
 }
 
-Follower::Shape Follower::take(int count, double* out, double& start,
-                               double& step) {
-  if (steady()) return Shape::kSteady;
+template <typename Value>
+void Follower::follow(int count, Value* out, double scale) {
   const int left = length_ - done_;
-  Shape shape = Shape::kMoving;
-  if (onPath_ && std::fabs(pathAt(0) - value_) <= slew_ &&
-      std::fabs(slope_) <= slew_) {
+  const double path = done_ == 0 ? from_ : pathAt(0);
+  if (onPath_ && gentle_ && std::fabs(path - value_) <= slew_) {
     // On the path and staying on it: the path itself.
-    if (left >= count) {
-      start = pathAt(0);
-      step = slope_;
-      shape = Shape::kLine;
-    } else {
-      for (int k = 0; k < count; ++k) out[k] = pathAt(k);
+    // In the values' own precision: a float line is within a few parts in
+    // ten million of the exact one.
+    const int moving = left < count ? (left > 0 ? left : 0) : count;
+    const Value from = static_cast<Value>(scale * (from_ + done_ * slope_));
+    const Value slope = static_cast<Value>(scale * slope_);
+    fillLine(out, moving, from, slope);
+    for (int k = moving; k < count; ++k) {
+      out[k] = static_cast<Value>(scale * target_);
     }
     value_ = pathAt(count - 1);
   } else {
     // Within a hair of the step: the steps add up with rounding, and the
     // last must land on the path rather than overshoot it.
     const double reach = slew_ * (1 + 1e-9);
+    double value = value_;
     for (int k = 0; k < count; ++k) {
       const double path = pathAt(k);
-      const double gap = path - value_;
+      const double gap = path - value;
       onPath_ = std::fabs(gap) <= reach;
-      value_ = onPath_ ? path : gap > 0 ? value_ + slew_ : value_ - slew_;
-      out[k] = value_;
+      value = onPath_ ? path : gap > 0 ? value + slew_ : value - slew_;
+      out[k] = static_cast<Value>(scale * value);
     }
+    value_ = value;
   }
   done_ = left > count ? done_ + count : length_;
-  return shape;
 }
+
+template <typename Value>
+bool Follower::take(int at, int count, Value* out, double scale) {
+  takePoints(at);
+  int next = 0;
+  double normalized = 0.0;
+  const bool pointsAhead =
+      automation_->peek(id_, next, normalized) && next < at + count;
+  if (!pointsAhead && steady()) return true;
+  int done = 0;
+  while (done < count) {
+    int end = count;
+    if (automation_->peek(id_, next, normalized) && next - at < end) {
+      end = next - at;
+    }
+    follow(end - done, out + done, scale);
+    done = end;
+    if (done < count) takePoints(at + done);
+  }
+  return false;
+}
+
+template bool Follower::take(int, int, double*, double);
+template bool Follower::take(int, int, float*, double);
 
 }  // namespace quorvel

@@ -1,51 +1,63 @@
 #ifndef QUORVEL_PLUGIN_FOLLOWER_H_
 #define QUORVEL_PLUGIN_FOLLOWER_H_
 
+#include "automation.h"
+#include "parameters.h"
+
 namespace quorvel {
 
 // A parameter's value as the sound takes it, sample by sample. The host's
-// automation is a path: a value at each point, straight lines between them.
-// The value follows the path exactly while the path moves no faster than
-// `slew` per sample; where it jumps or moves faster, the value moves towards
-// it at that speed, so that nothing clicks.
+// automation is a path: a value at each point, straight lines between them
+// (or, for a switch, a step at each point). The value follows the path
+// exactly while the path moves no faster than `slew` per sample; where it
+// jumps or moves faster, the value moves towards it at that speed, so that
+// nothing clicks. Values are plain, except Depth's, which is a share of
+// 100 % (0 to 1).
 class Follower {
  public:
-  // What the next samples' values are.
-  enum class Shape {
-    kSteady,  // all value()
-    kLine,    // start + k * step
-    kMoving,  // as written out
-  };
+  explicit Follower(ParamId id);
+  Follower(const Follower&) = delete;
+  Follower& operator=(const Follower&) = delete;
 
   void setSlew(double perSample) { slew_ = perSample; }
 
   // Value and path both at `value` at once.
   void snap(double value);
-
-  // The path is at `value` from the next sample on (a point there).
+  // The path is at `value` from the next sample on.
   void reach(double value);
-
-  // The path moves in a straight line from where it is now to `value`,
-  // reached `samples` (> 0) samples later; it holds there after that unless
-  // told otherwise.
-  void aimAt(double value, int samples);
 
   // The value at the last sample taken, and where the path ends.
   double value() const { return value_; }
   double target() const { return target_; }
 
-  // Nothing will change until the path does.
-  bool steady() const { return done_ >= length_ && value_ == target_; }
-
-  // Takes the next `count` samples (no more than a kCell), and says what
-  // their values are; for kLine sets `start` and `step`, for kMoving writes
-  // out[0..count).
-  Shape take(int count, double* out, double& start, double& step);
+  // A new block begins: its points come from `automation`.
+  void startBlock(Automation& automation);
+  // Takes the next `count` samples, from sample `at` of the block, and the
+  // points of the parameter among them. True when they all have value():
+  // then `out` is not written; otherwise out[0..count) gets the values,
+  // times `scale`, in the precision of `Value` (double or float).
+  template <typename Value>
+  bool take(int at, int count, Value* out, double scale = 1.0);
+  // Takes every point of the block left, with no samples: the path ends at
+  // the last.
+  void takeRest();
 
  private:
+  bool steady() const { return done_ >= length_ && value_ == target_; }
+  // The value of a point's normalized value.
+  double valueOf(double normalized) const;
+  // Takes the points at sample `at`, and aims the path at the next one.
+  void takePoints(int at);
   // The path `k` samples after the current one.
   double pathAt(int k) const;
+  // Writes `count` values along the current segment of the path.
+  template <typename Value>
+  void follow(int count, Value* out, double scale);
 
+  ParamId id_;
+  bool stepped_;
+  Automation* automation_ = nullptr;
+  bool aimed_ = false;
   double slew_ = 1.0;
   double value_ = 0.0;
   // The path: from `from_` at the segment's start, `slope_` per sample for
@@ -55,6 +67,8 @@ class Follower {
   double slope_ = 0.0;
   int length_ = 0;
   int done_ = 0;
+  // The path moves no faster than the slew.
+  bool gentle_ = true;
   // The value is on the path.
   bool onPath_ = true;
 };

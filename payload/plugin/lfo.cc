@@ -129,31 +129,30 @@ void Lfo::advance(int count, const double* increments) {
 }
 
 template <typename Sample>
-void Lfo::fillCurve(int count, double depth, double depthStep,
+bool Lfo::fillCurve(int count, double depth, const Sample* halfDepths,
                     const Sample* cosTable, const Sample* sinTable,
                     Curve<Sample>& out) {
+  if (leading()) return false;
+  prepareCell();
   const int first = static_cast<int>(since_ % kCell);
   out.halfDepth = static_cast<Sample>(0.5 * depth);
-  out.halfDepthStep = static_cast<Sample>(0.5 * depthStep);
+  out.halfDepths = halfDepths;
   out.cellCos = static_cast<Sample>(cellCos_);
   out.cellSin = static_cast<Sample>(cellSin_);
   out.cosTable = cosTable + first;
   out.sinTable = sinTable + first;
   advance(count, nullptr);
-}
-
-bool Lfo::curve(int count, double depth, double depthStep, Curve<float>& out) {
-  if (leading()) return false;
-  prepareCell();
-  fillCurve(count, depth, depthStep, cosTable32_, sinTable32_, out);
   return true;
 }
 
-bool Lfo::curve(int count, double depth, double depthStep, Curve<double>& out) {
-  if (leading()) return false;
-  prepareCell();
-  fillCurve(count, depth, depthStep, cosTable_, sinTable_, out);
-  return true;
+bool Lfo::curve(int count, double depth, const float* halfDepths,
+                Curve<float>& out) {
+  return fillCurve(count, depth, halfDepths, cosTable32_, sinTable32_, out);
+}
+
+bool Lfo::curve(int count, double depth, const double* halfDepths,
+                Curve<double>& out) {
+  return fillCurve(count, depth, halfDepths, cosTable_, sinTable_, out);
 }
 
 void Lfo::gains(int count, double depth, const double* depths,

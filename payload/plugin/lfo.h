@@ -27,15 +27,14 @@ class Lfo {
   static constexpr int kCell = 512;
   static constexpr int kExactCells = 16;
 
-  // The gains of some samples at a depth that is steady or moves in a
-  // straight line, where they lie on one cosine:
+  // The gains of some samples where they lie on one cosine:
   //   gain[k] = 1 + depth[k] / 2 * (cos[k] - 1)
-  //   depth[k] / 2 = halfDepth + k * halfDepthStep
+  //   depth[k] / 2 = halfDepths[k], or halfDepth when that is null
   //   cos[k] = cellCos * cosTable[k] - cellSin * sinTable[k]
   template <typename Sample>
   struct Curve {
     Sample halfDepth;
-    Sample halfDepthStep;
+    const Sample* halfDepths;
     Sample cellCos;
     Sample cellSin;
     const Sample* cosTable;
@@ -66,11 +65,13 @@ class Lfo {
   bool leading() const { return leadLeft_ > 0; }
   int leadLeft() const { return leadLeft_; }
 
-  // The next `count` samples' gains as a Curve, at depth `depth` moving by
-  // `depthStep` a sample, with the phase advanced past them; false, with
-  // nothing done, while a moved gain is on its way.
-  bool curve(int count, double depth, double depthStep, Curve<float>& out);
-  bool curve(int count, double depth, double depthStep, Curve<double>& out);
+  // The next `count` samples' gains as a Curve, at depth `depth`, or at
+  // twice halfDepths[k] when that is set; with the phase advanced past them.
+  // False, with nothing done, while a moved gain is on its way.
+  bool curve(int count, double depth, const float* halfDepths,
+             Curve<float>& out);
+  bool curve(int count, double depth, const double* halfDepths,
+             Curve<double>& out);
 
   // Writes the next `count` samples' gains into `out`, one by one: at depth
   // `depth`, or depths[k] when `depths` is set; at the increment set, or
@@ -86,7 +87,7 @@ class Lfo {
   void prepareCell();
   void advance(int count, const double* increments);
   template <typename Sample>
-  void fillCurve(int count, double depth, double depthStep,
+  bool fillCurve(int count, double depth, const Sample* halfDepths,
                  const Sample* cosTable, const Sample* sinTable,
                  Curve<Sample>& out);
 

@@ -207,6 +207,10 @@ bool isValidPlain(vst3::ParamID id, double plain) {
          plain <= kParams[id].max;
 }
 
+int stepCount(vst3::ParamID id) {
+  return id < kParamCount ? kParams[id].stepCount : 0;
+}
+
 bool describe(vst3::ParamID id, vst3::ParameterInfo& info) {
   if (id >= kParamCount) return false;
   const Param& p = kParams[id];

@@ -44,6 +44,9 @@ double toNormalized(vst3::ParamID id, double plain);
 // for a list; false for a value that is not a number or out of range.
 bool isValidPlain(vst3::ParamID id, double plain);
 
+// The number of steps of a switch or list parameter; 0 for a continuous one.
+int stepCount(vst3::ParamID id);
+
 // Fills `info` for parameter `id`; false for an unknown id.
 bool describe(vst3::ParamID id, vst3::ParameterInfo& info);
 

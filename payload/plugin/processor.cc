@@ -27,43 +27,6 @@ bool isMainAudio(std::int32_t type, std::int32_t dir, std::int32_t index) {
          (dir == vst3::kInput || dir == vst3::kOutput) && index == 0;
 }
 
-// The channels turned by gains on a curve. Besides the form every x86-64
-// processor runs, a second is built for processors with AVX2 and FMA (most
-// since 2013), which take twice the samples at a time; the loader picks one
-// when it loads the module.
-#define QUORVEL_CLONED \
-  __attribute__((target_clones("arch=x86-64-v3", "default")))
-
-QUORVEL_CLONED void turnChannels(const Lfo::Curve<float>& curve, int channels,
-                                 const float* const* in, float* const* out,
-                                 int count) {
-  applyCurve(curve, channels, in, out, count);
-}
-
-QUORVEL_CLONED void turnChannels(const Lfo::Curve<double>& curve, int channels,
-                                 const double* const* in, double* const* out,
-                                 int count) {
-  applyCurve(curve, channels, in, out, count);
-}
-
-// Some samples' values of a Follower, as it took them.
-struct Taken {
-  Follower::Shape shape;
-  double start;          // kSteady: the value; kLine: the first value
-  double step;           // kLine: the change a sample
-  const double* values;  // kMoving
-
-  double at(int k) const {
-    return shape == Follower::Shape::kMoving ? values[k] : start + k * step;
-  }
-};
-
-Taken take(Follower& follower, int count, double* values) {
-  Taken taken{Follower::Shape::kSteady, follower.value(), 0.0, values};
-  taken.shape = follower.take(count, values, taken.start, taken.step);
-  return taken;
-}
-
 }  // namespace
 
 Processor* Processor::create() {
@@ -71,7 +34,7 @@ Processor* Processor::create() {
   return memory == nullptr ? nullptr : new (memory) Processor();
 }
 
-Processor::Processor() {
+Processor::Processor() : rate_(kRateId), depth_(kDepthId), bypass_(kBypassId) {
   const Settings defaults;
   const double values[kSavedParamCount] = {defaults.rate, defaults.depth,
                                            defaults.bypass, defaults.sync,
@@ -296,23 +259,9 @@ void Processor::takeNewTargets() {
   }
 }
 
-void Processor::takePoints(Automation& automation, int at,
-                           const Transport& transport) {
+void Processor::takeSwitches(Automation& automation, int at,
+                             const Transport& transport) {
   double value = 0.0;
-  int next = 0;
-  while (automation.take(kRateId, at, value)) {
-    rate_.reach(toPlain(kRateId, value));
-  }
-  if (automation.peek(kRateId, next, value)) {
-    rate_.aimAt(toPlain(kRateId, value), next - at);
-  }
-  // Depth's normalized value is its share of 100 %.
-  while (automation.take(kDepthId, at, value)) depth_.reach(value);
-  if (automation.peek(kDepthId, next, value)) depth_.aimAt(value, next - at);
-  // Switches change at their points; Bypass then fades over the ramp.
-  while (automation.take(kBypassId, at, value)) {
-    bypass_.reach(toPlain(kBypassId, value));
-  }
   bool moved = false;
   while (automation.take(kSyncId, at, value)) {
     sync_ = toPlain(kSyncId, value) >= 0.5;
@@ -323,6 +272,12 @@ void Processor::takePoints(Automation& automation, int at,
     moved = true;
   }
   if (moved && at > 0) followTransport(at, transport);
+}
+
+int Processor::nextSwitch(const Automation& automation) {
+  const int sync = automation.nextOffset(kSyncId);
+  const int division = automation.nextOffset(kDivisionId);
+  return sync < division ? sync : division;
 }
 
 void Processor::followTransport(int at, const Transport& transport) {
@@ -389,60 +344,62 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
   double depths[Lfo::kCell];
   double bypasses[Lfo::kCell];
   double gains[Lfo::kCell];
+  Sample halves[Lfo::kCell];
   const int samples = data.numSamples;
   for (int at = 0; at < samples;) {
-    if (at > 0 && automation.nextOffset() == at) {
-      takePoints(automation, at, transport);
+    if (at > 0 && nextSwitch(automation) == at) {
+      takeSwitches(automation, at, transport);
     }
     int count = samples - at;
     if (count > lfo_.cellRoom()) count = lfo_.cellRoom();
-    if (count > automation.nextOffset() - at) {
-      count = automation.nextOffset() - at;
+    if (count > nextSwitch(automation) - at) {
+      count = nextSwitch(automation) - at;
     }
     // Where a moved gain reaches the curve, the curve takes over.
     if (lfo_.leading() && count > lfo_.leadLeft()) count = lfo_.leadLeft();
     if (count < 1) count = 1;  // never stalls, whatever the host's queues say
 
-    Taken depth = take(depth_, count, depths);
-    Taken bypass = take(bypass_, count, bypasses);
-    const Taken rate = take(rate_, count, rates);
+    // Depth as heard: none when bypassed. While Bypass holds still, the
+    // depths come halved, in the samples' own precision, ready for the
+    // loops that turn the channels.
+    const bool bypassSteady = bypass_.take(at, count, bypasses);
+    const double heard = 1.0 - bypass_.value();
+    const bool depthSteady = bypassSteady
+                                 ? depth_.take(at, count, halves, 0.5 * heard)
+                                 : depth_.take(at, count, depths);
+    const bool rateSteady = rate_.take(at, count, rates);
     // The increments, when Rate moves during these samples.
     const double* increments = nullptr;
-    if (!synced_ && rate.shape == Follower::Shape::kSteady) {
+    if (!synced_ && rateSteady) {
       lfo_.setIncrement(rate_.value() / sampleRate_);
     } else if (!synced_) {
-      for (int k = 0; k < count; ++k) rates[k] = rate.at(k) / sampleRate_;
+      for (int k = 0; k < count; ++k) rates[k] /= sampleRate_;
       increments = rates;
     }
-    // Depth as heard: none when bypassed. It stays steady or moves in a
-    // straight line unless Bypass fades meanwhile.
-    const bool straight = bypass.shape == Follower::Shape::kSteady &&
-                          depth.shape != Follower::Shape::kMoving;
-    if (straight) {
-      depth.start *= 1.0 - bypass_.value();
-      depth.step *= 1.0 - bypass_.value();
-    } else {
+    const bool steady = depthSteady && bypassSteady;
+    const double depth = depth_.value() * heard;
+    if (!bypassSteady) {
       for (int k = 0; k < count; ++k) {
-        depths[k] = depth.at(k) * (1.0 - bypass.at(k));
+        const double d = depthSteady ? depth_.value() : depths[k];
+        halves[k] = static_cast<Sample>(0.5 * d * (1.0 - bypasses[k]));
       }
     }
     // No depth: the input goes out bit for bit, not multiplied by 1.
-    const bool untouched =
-        straight && depth.start == 0.0 && depth.step == 0.0 && !lfo_.leading();
+    const bool untouched = steady && depth == 0.0 && !lfo_.leading();
     // Mostly the gains lie on one cosine, which the loops work out as they
     // go; otherwise they are worked out one by one first.
     Lfo::Curve<Sample> curve;
     bool onCurve = false;
     if (untouched) {
       lfo_.skip(count, increments);
-    } else if (straight && increments == nullptr && whole) {
-      onCurve = lfo_.curve(count, depth.start, depth.step, curve);
+    } else if (increments == nullptr && whole) {
+      onCurve = lfo_.curve(count, depth, steady ? nullptr : halves, curve);
     }
     if (!untouched && !onCurve) {
-      if (straight) {
-        for (int k = 0; k < count; ++k) depths[k] = depth.at(k);
+      if (!steady) {
+        for (int k = 0; k < count; ++k) depths[k] = 2.0 * halves[k];
       }
-      lfo_.gains(count, 0.0, depths, increments, gains);
+      lfo_.gains(count, depth, steady ? nullptr : depths, increments, gains);
     }
 
     const Sample* source[2] = {nullptr, nullptr};
@@ -451,8 +408,11 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
       source[c] = from[c] != nullptr ? from[c] + at : nullptr;
       target[c] = to[c] != nullptr ? to[c] + at : nullptr;
     }
-    if (onCurve) turnChannels(curve, channels, source, target, count);
-    for (int c = 0; c < channels; ++c) {
+    if (onCurve) {
+      const double written = applyCurve(curve, channels, source, target, count);
+      peak = written > peak ? written : peak;
+    }
+    for (int c = 0; c < channels && !onCurve; ++c) {
       if (target[c] == nullptr) continue;
       if (source[c] == nullptr) {
         std::memset(target[c], 0, count * sizeof(Sample));
@@ -460,7 +420,7 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
         if (target[c] != source[c]) {
           std::memcpy(target[c], source[c], count * sizeof(Sample));
         }
-      } else if (!onCurve) {
+      } else {
         applyGains(gains, source[c], target[c], count);
       }
       if (metered) {
@@ -485,12 +445,18 @@ vst3::tresult Processor::process(vst3::ProcessData& data) {
   Automation automation(data.inputParameterChanges, samples);
   const Transport transport = readTransport(data.processContext);
   takeNewTargets();
-  takePoints(automation, 0, transport);
+  for (Follower* follower : {&rate_, &depth_, &bypass_}) {
+    follower->startBlock(automation);
+  }
+  takeSwitches(automation, 0, transport);
   if (samples == 0 || data.numOutputs < 1 || data.outputs == nullptr) {
     // Nothing to play: points later in the block count from now on.
-    for (int at = automation.nextOffset(); at < samples;
-         at = automation.nextOffset()) {
-      takePoints(automation, at, transport);
+    for (Follower* follower : {&rate_, &depth_, &bypass_}) {
+      follower->takeRest();
+    }
+    for (int at = nextSwitch(automation); at < samples;
+         at = nextSwitch(automation)) {
+      takeSwitches(automation, at, transport);
     }
     keepTargets(automation);
     return vst3::kResultOk;

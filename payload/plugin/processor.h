@@ -85,9 +85,10 @@ class Processor : public vst3::IComponent,
   void reset();
   // Takes targets that setState changed since the last block.
   void takeNewTargets();
-  // Takes the points of every parameter at sample `at`, and aims the
-  // continuous ones at their next points.
-  void takePoints(Automation& automation, int at, const Transport& transport);
+  // Takes the points of Sync and Division at sample `at`.
+  void takeSwitches(Automation& automation, int at, const Transport& transport);
+  // The sample of the next point of Sync or Division.
+  static int nextSwitch(const Automation& automation);
   // Sets how the cycle runs from sample `at`: at the tempo's rate and locked
   // to the song's position, or at Rate.
   void followTransport(int at, const Transport& transport);
