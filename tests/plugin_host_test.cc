@@ -1016,7 +1016,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
   }
   EXPECT_EQ(controller->setParamNormalized(1, 0.3), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.3, 1e-12);
-  EXPECT_EQ(controller->createView("editor"), nullptr);
+  EXPECT_EQ(controller->createView("generic"), nullptr);  // see editor_test
   EXPECT_EQ(controller->terminate(), vst3::kResultOk);
   EXPECT_EQ(controller->release(), 0u);
 }
