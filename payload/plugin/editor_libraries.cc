@@ -73,6 +73,8 @@ bool findXcb(LibraryHandle& lib, XcbFunctions& f) {
          lib.find(f.getWindowAttributes, "xcb_get_window_attributes") &&
          lib.find(f.getWindowAttributesReply,
                   "xcb_get_window_attributes_reply") &&
+         lib.find(f.getInputFocus, "xcb_get_input_focus") &&
+         lib.find(f.getInputFocusReply, "xcb_get_input_focus_reply") &&
          lib.find(f.flush, "xcb_flush") &&
          lib.find(f.pollForEvent, "xcb_poll_for_event");
 }

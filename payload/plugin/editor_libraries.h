@@ -31,6 +31,8 @@ struct XcbFunctions {
   decltype(&::xcb_configure_window) configureWindow;
   decltype(&::xcb_get_window_attributes) getWindowAttributes;
   decltype(&::xcb_get_window_attributes_reply) getWindowAttributesReply;
+  decltype(&::xcb_get_input_focus) getInputFocus;
+  decltype(&::xcb_get_input_focus_reply) getInputFocusReply;
   decltype(&::xcb_flush) flush;
   decltype(&::xcb_poll_for_event) pollForEvent;
 };

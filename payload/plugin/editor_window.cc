@@ -108,7 +108,9 @@ void EditorWindow::close() {
   if (connection_ == nullptr) return;
   if (window_ != 0) {
     xcb_.destroyWindow(connection_, window_);
-    xcb_.flush(connection_);
+    // A round trip, so that the window is gone when the host next looks.
+    std::free(xcb_.getInputFocusReply(
+        connection_, xcb_.getInputFocus(connection_), nullptr));
     window_ = 0;
   }
   xcb_.disconnect(connection_);
