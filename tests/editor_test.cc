@@ -546,10 +546,16 @@ TEST_F(EditorTest, ChangesFromTheHostShowWithinOneRefresh) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(controller_->setParamNormalized(c.id, c.from), vst3::kResultOk);
     runLoop_.pump(150);
+    // A marker in a corner no parameter's view reaches: drawing the whole
+    // panel again would paint over it.
+    window.markChild(2, 226, 6, 6, 0xFF00FF);
     const Image before = window.capture();
+    ASSERT_EQ(before.at(4, 228) & 0xFFFFFF, 0xFF00FFu);
     ASSERT_EQ(controller_->setParamNormalized(c.id, c.to), vst3::kResultOk);
     runLoop_.pump(40);  // one refresh, and a little
     const Image after = window.capture();
+    EXPECT_EQ(after.at(4, 228) & 0xFFFFFF, 0xFF00FFu)
+        << "drew more than what changed";
     EXPECT_GT(differingPixels(before, after, c.where.x, c.where.y,
                               c.where.width, c.where.height),
               20);
@@ -955,6 +961,7 @@ TEST_F(EditorTest, DISABLED_MeasuresOpenTimeAndCpu) {
     return ticks / sysconf(_SC_CLK_TCK);
   };
   std::vector<double> opens;
+  double first = 0;
   for (int i = 0; i < 20; ++i) {
     const auto start = std::chrono::steady_clock::now();
     vst3::IPlugView* view = openView(window, frame);
@@ -964,6 +971,7 @@ TEST_F(EditorTest, DISABLED_MeasuresOpenTimeAndCpu) {
                         .count());
     ASSERT_NE(view, nullptr);
     closeView(view);
+    if (i == 0) first = opens[0];
   }
   std::sort(opens.begin(), opens.end());
   std::printf(
@@ -971,11 +979,17 @@ TEST_F(EditorTest, DISABLED_MeasuresOpenTimeAndCpu) {
       "median of 20 %.2f ms\n",
       opens.front(), opens[10]);
 
-  vst3::IPlugView* view = openView(window, frame);
-  ASSERT_NE(view, nullptr);
-  runLoop_.pump(500);
+  // The host's own loop with no view, then with the view idle, then with
+  // the meter moving.
+  vst3::IPlugView* view = nullptr;
   const double seconds = 10;
-  for (int moving = 0; moving < 2; ++moving) {
+  for (int phase = 0; phase < 3; ++phase) {
+    const bool moving = phase == 2;
+    if (phase == 1) {
+      view = openView(window, frame);
+      ASSERT_NE(view, nullptr);
+      runLoop_.pump(500);
+    }
     const double cpu = cpuSeconds(), xvfb = xvfbCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;
@@ -990,8 +1004,9 @@ TEST_F(EditorTest, DISABLED_MeasuresOpenTimeAndCpu) {
       runLoop_.pump(33);
       ++frames;
     }
-    std::printf("%s: editor process %.3f %% of a core, Xvfb %.3f %%\n",
-                moving ? "meter moving, 30 levels a second" : "idle",
+    const char* names[] = {"host loop alone", "editor idle",
+                           "meter moving, 30 levels a second"};
+    std::printf("%s: process %.3f %% of a core, Xvfb %.3f %%\n", names[phase],
                 100 * (cpuSeconds() - cpu) / seconds,
                 100 * (xvfbCpuSeconds() - xvfb) / seconds);
   }

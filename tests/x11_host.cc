@@ -159,6 +159,25 @@ std::vector<std::pair<int, int>> HostWindow::childSizes() {
   return sizes;
 }
 
+void HostWindow::markChild(int x, int y, int width, int height,
+                           std::uint32_t rgb) {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+      connection_, xcb_query_tree(connection_, window_), nullptr);
+  if (tree == nullptr) return;
+  if (xcb_query_tree_children_length(tree) > 0) {
+    const xcb_window_t child = xcb_query_tree_children(tree)[0];
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    xcb_create_gc(connection_, gc, child, XCB_GC_FOREGROUND, &rgb);
+    const xcb_rectangle_t rect = {
+        static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+        static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
+    xcb_poly_fill_rectangle(connection_, child, gc, 1, &rect);
+    xcb_free_gc(connection_, gc);
+  }
+  std::free(tree);
+  sync();
+}
+
 void HostWindow::movePointer(int x, int y) {
   xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
       connection_, xcb_translate_coordinates(connection_, window_, root_, x, y),

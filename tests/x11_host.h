@@ -65,6 +65,10 @@ class HostWindow {
   // Sizes of the windows the plug-in made inside this one.
   std::vector<std::pair<int, int>> childSizes();
 
+  // Paints a rectangle of `rgb` into the plug-in's window over what it
+  // drew, as a marker that stays until the plug-in draws there again.
+  void markChild(int x, int y, int width, int height, std::uint32_t rgb);
+
   // Input through the X server's test extension, at a point of the window.
   void movePointer(int x, int y);
   void pressButton(int button);

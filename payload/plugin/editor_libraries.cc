@@ -87,6 +87,8 @@ bool findCairo(LibraryHandle& lib, CairoFunctions& f) {
          lib.find(f.imageSurfaceGetHeight, "cairo_image_surface_get_height") &&
          lib.find(f.xcbSurfaceCreate, "cairo_xcb_surface_create") &&
          lib.find(f.xcbSurfaceSetSize, "cairo_xcb_surface_set_size") &&
+         lib.find(f.surfaceCreateForRectangle,
+                  "cairo_surface_create_for_rectangle") &&
          lib.find(f.surfaceStatus, "cairo_surface_status") &&
          lib.find(f.surfaceFlush, "cairo_surface_flush") &&
          lib.find(f.surfaceGetDevice, "cairo_surface_get_device") &&

@@ -45,6 +45,7 @@ struct CairoFunctions {
   decltype(&::cairo_image_surface_get_height) imageSurfaceGetHeight;
   decltype(&::cairo_xcb_surface_create) xcbSurfaceCreate;
   decltype(&::cairo_xcb_surface_set_size) xcbSurfaceSetSize;
+  decltype(&::cairo_surface_create_for_rectangle) surfaceCreateForRectangle;
   decltype(&::cairo_surface_status) surfaceStatus;
   decltype(&::cairo_surface_flush) surfaceFlush;
   decltype(&::cairo_surface_get_device) surfaceGetDevice;

@@ -174,13 +174,18 @@ void EditorWindow::present(Panel& panel, const Pictures& pictures) {
   cairo_t* back = cairo_.create(backBuffer_);
   for (int i = 0; i < dirty.count(); ++i) panel.draw(back, pictures, dirty[i]);
   cairo_.surfaceFlush(backBuffer_);
+  // Each area goes to the server alone: with the whole back buffer as the
+  // source, cairo would send all of it for every change.
   cairo_t* front = cairo_.create(windowSurface_);
-  cairo_.setSourceSurface(front, backBuffer_, 0, 0);
   for (int i = 0; i < dirty.count(); ++i) {
     const PixelRect& r = dirty[i];
+    cairo_surface_t* part = cairo_.surfaceCreateForRectangle(
+        backBuffer_, r.x, r.y, r.width, r.height);
+    cairo_.setSourceSurface(front, part, r.x, r.y);
     cairo_.rectangle(front, r.x, r.y, r.width, r.height);
+    cairo_.fill(front);
+    cairo_.surfaceDestroy(part);
   }
-  cairo_.fill(front);
   cairo_.destroy(front);
   cairo_.destroy(back);
   cairo_.surfaceFlush(windowSurface_);
