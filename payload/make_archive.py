@@ -12,8 +12,9 @@ builds of the plug-in's sources need no Python). Times, owners and the order
 of members are fixed, so with the same compiler the archive comes out the
 same byte for byte.
 
-Usage: make_archive.py [ARCHIVE [HEADER]]
-  (defaults: the archive beside this script, plugin/plugin_info.h)
+Usage: make_archive.py [ARCHIVE [HEADER [LAYOUT]]]
+  (defaults: the archive beside this script, plugin/plugin_info.h,
+  plugin/editor_layout.h)
 """
 
 import calendar
@@ -101,23 +102,82 @@ DIM = (0.08, 0.08, 0.10)
 TEXT = (0.85, 0.86, 0.90)
 
 
+# ------------------------------------------------------- the editor's layout
+
+# The editor's panel at its natural size, and every view on it in drawing
+# order. editor.uidesc and payload/plugin/editor_layout.h, which the editor
+# is compiled with, are both written from this, so they cannot disagree.
+PANEL_SIZE = (480, 240)
+# Parameter titles and ids, as the plug-in's parameters.cc has them.
+PARAMETERS = {"Rate": 0, "Depth": 1, "Bypass": 2, "Sync": 3, "Division": 4,
+              "Output level": 5}
+# Colours of text, as (r, g, b) in 0..1.
+COLOURS = {"text": TEXT, "display": (0.55, 0.95, 0.75), "accent": ACCENT}
+
+
+def view(kind, rect, parameter=None, pictures=(), text="", size=10,
+         colour="text"):
+    return {"kind": kind, "rect": rect, "parameter": parameter,
+            "pictures": pictures, "text": text, "size": size,
+            "colour": colour}
+
+
+KNOBS = (("Rate", 40), ("Depth", 170))
+KNOB_CENTRES = [(x + 50, 120) for _, x in KNOBS]
+VIEWS = [
+    view("picture", (0, 0, 480, 44), pictures=("header",)),
+    view("picture", (8, 4, 36, 36), pictures=("logo",)),
+    view("label", (52, 14, 140, 16), text=f"QUORVEL {VERSION}", size=14),
+    view("label", (340, 17, 64, 10), text="BYPASS", size=9),
+    view("led", (410, 14, 16, 16), "Bypass", ("led_off", "led_on")),
+    view("button", (436, 8, 28, 28), "Bypass", ("bypass_button",)),
+]
+for name, x in KNOBS:
+    VIEWS += [
+        view("label", (x, 54, 100, 12), text=name.upper()),
+        view("knob", (x + 2, 72, 96, 96), name,
+             ("knob_track", "knob_arc", "knob")),
+        view("value", (x, 176, 100, 22), name, ("value_display",),
+             colour="display"),
+    ]
+VIEWS += [
+    view("label", (296, 62, 120, 12), text="SYNC"),
+    view("switch", (332, 80, 48, 24), "Sync", ("switch_off", "switch_on")),
+    view("label", (296, 114, 120, 12), text="DIVISION"),
+    view("stepper", (296, 132, 120, 24), "Division",
+         ("division_display", "division_arrows"), colour="display"),
+    view("label", (430, 50, 42, 10), text="OUT", size=9),
+    view("picture", (436, 64, 10, 160), pictures=("meter_scale",)),
+    view("meter", (450, 64, 12, 160), "Output level",
+         ("meter_background", "meter_fill")),
+]
+
+
 def background(s):
+    width, height = PANEL_SIZE
+
     def pixel(x, y):
         x, y = x / s, y / s
         shade = 0.04 * math.sin(x * 0.9 + y * 0.3) * math.sin(y * 0.7)
         grain = 0.015 * math.sin(x * 12.9898 + y * 78.233) * math.cos(x * 3.1 - y * 5.7)
-        base = mix(PANEL_LIGHT, PANEL, y / 300)
+        base = mix(PANEL_LIGHT, PANEL, y / height)
         c = tuple(v + shade + grain for v in base)
-        if y < 44:  # header strip
-            c = mix(c, DIM, 0.6)
-        for cx in (90, 240, 390):  # recessed wells behind the knobs
-            d = math.hypot(x - cx, y - 150) - 58
+        for cx, cy in KNOB_CENTRES:  # recessed wells behind the knobs
+            d = math.hypot(x - cx, y - cy) - 54
             c = mix(c, DIM, 0.5 * coverage(d, s))
+        # A recessed strip behind the tempo controls and one behind the meter.
+        for left, top, right, bottom in ((292, 52, 420, 166),
+                                         (430, 46, 472, 232)):
+            qx = abs(x - (left + right) / 2) - (right - left) / 2 + 6
+            qy = abs(y - (top + bottom) / 2) - (bottom - top) / 2 + 6
+            d = math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - 6
+            c = mix(c, DIM, 0.35 * coverage(d, s))
         return (*c, 1.0)
     return pixel
 
 
-def knob(radius, s, pointer):
+def knob(radius, s):
+    """The knob's cap, its pointer straight up; the editor turns it."""
     def pixel(x, y):
         x, y = x / s - radius, y / s - radius
         d = math.hypot(x, y)
@@ -126,25 +186,41 @@ def knob(radius, s, pointer):
         body = mix(PANEL, PANEL_LIGHT, max(0.0, min(1.0, light)))
         ridge = 0.03 * math.cos(math.atan2(y, x) * 24)
         c = tuple(v + ridge for v in body)
-        # Pointer line from the centre to the rim, pointing up.
+        rim = coverage(abs(d - (radius - 2)) - 0.8, s)
+        c = mix(c, DIM, 0.6 * rim)
+        # Pointer line from near the centre to the rim, pointing up.
         along = -y
         across = abs(x)
-        on_pointer = (radius * 0.35 < along < radius - 3) and across < 1.5
-        if on_pointer:
-            c = pointer
+        on_pointer = coverage(max(across - 1.6, radius * 0.3 - along,
+                                  along - (radius - 5)), s)
+        c = mix(c, ACCENT, on_pointer)
         return (*c, inside)
     return pixel
 
 
-def ring(radius, s):
+def knob_arc(radius, s, lit):
+    """The scale around a knob: 270 degrees from bottom left to bottom right.
+    Lit, the editor shows it up to the knob's value."""
     def pixel(x, y):
         x, y = x / s - radius, y / s - radius
         d = math.hypot(x, y)
-        band = abs(d - (radius - 3)) - 1.5
+        band = abs(d - (radius - 5)) - 2.5
         angle = (math.degrees(math.atan2(x, -y)) + 360) % 360
-        lit = angle <= 135 or angle >= 225
-        c = ACCENT if lit else PANEL_LIGHT
-        return (*c, coverage(band, s) * (1.0 if lit else 0.6))
+        gap = coverage(-min(angle - 135, 225 - angle), s * radius / 57.3)
+        on_scale = coverage(band, s) * (1 - gap)
+        if lit:
+            return (*ACCENT, on_scale)
+        ticks = 0.0
+        for i in range(11):
+            a = math.radians(-135 + 27 * i)
+            tx, ty = math.sin(a), -math.cos(a)
+            along = x * tx + y * ty
+            across = abs(x * ty - y * tx)
+            ticks = max(ticks, coverage(max(across - 0.7,
+                                            radius - 1.5 - along,
+                                            along - radius + 0.2), s))
+        c = mix(PANEL_LIGHT, TEXT, 0.12)
+        return (*c, max(on_scale * 0.9, ticks * 0.8))
     return pixel
 
 
@@ -190,27 +266,44 @@ def meter(filled, s):
     return rounded_rect(12, 160, 3, s, fill)
 
 
-def slider_track(s):
-    return rounded_rect(8, 140, 4, s, lambda x, y: DIM, border=PANEL)
+def meter_scale(s):
+    """Ticks beside the meter every 6 dB from 0 down to -60, longer every
+    12 dB."""
+    def pixel(x, y):
+        x, y = x / s, y / s
+        alpha = 0.0
+        for i in range(11):
+            ty = 0.5 + i * 159 / 10
+            length = 8 if i % 2 == 0 else 4
+            d = max(abs(y - ty) - 0.6, (10 - length) - x, x - 10)
+            alpha = max(alpha, coverage(d, s))
+        return (*mix(PANEL, TEXT, 0.7), alpha)
+    return pixel
 
 
-def slider_handle(s):
-    return rounded_rect(28, 14, 3, s,
-                        lambda x, y: mix(TEXT, PANEL_LIGHT, y / 14),
-                        border=(0.4, 0.4, 0.45))
-
-
-def display(s):
+def display(w, h, s):
     def fill(x, y):
         scan = 0.02 * (int(y * s) % 2)
-        return tuple(v + scan for v in mix((0.05, 0.09, 0.08), DIM, y / 40))
-    return rounded_rect(160, 40, 4, s, fill, border=PANEL_LIGHT)
+        return tuple(v + scan for v in mix((0.05, 0.09, 0.08), DIM, y / h))
+    return rounded_rect(w, h, 4, s, fill, border=PANEL_LIGHT)
+
+
+def division_arrows(w, h, s):
+    """Triangles at both ends of the Division display: previous, next."""
+    def pixel(x, y):
+        x, y = x / s, y / s
+        cy = h / 2
+        left = max(x - 13, 7 - x + abs(y - cy) * 1.2 - 1)
+        right = max((w - 13) - x, x - (w - 7) + abs(y - cy) * 1.2 - 1)
+        return (*ACCENT, coverage(min(left, right), s))
+    return pixel
 
 
 def header(s):
     def pixel(x, y):
         x, y = x / s, y / s
         c = mix(DIM, PANEL, y / 44)
+        c = tuple(v + 0.01 * math.sin(x * 0.05) for v in c)
         if 42 <= y:
             c = ACCENT
         return (*c, 1.0)
@@ -239,35 +332,26 @@ def bypass_button(s):
     return rounded_rect(28, 28, 5, s, fill)
 
 
-def preset_arrows(s):
-    def pixel(x, y):
-        x, y = x / s, y / s
-        left = max(x - 12, 4 - x + abs(y - 8) * 1.0 - 0.0) if x < 16 else 99
-        right = max(20 - x, x - 28 + abs(y - 8) * 1.0) if x >= 16 else 99
-        d = min(left, right)
-        return (*TEXT, coverage(d, s))
-    return pixel
-
-
-# name -> (width, height, drawing for a scale, with alpha)
+# name -> (width, height, drawing for a scale, with alpha). The editor's
+# pictures, all of which it draws; editor_layout.h numbers them in this order.
 PICTURES = {
-    "background": (480, 300, background, False),
-    "bypass_button": (28, 28, bypass_button, True),
-    "display_panel": (160, 40, display, True),
+    "background": (*PANEL_SIZE, background, False),
     "header": (480, 44, header, False),
-    "knob_large": (80, 80, lambda s: knob(40, s, ACCENT), True),
-    "knob_ring": (96, 96, lambda s: ring(48, s), True),
-    "knob_small": (40, 40, lambda s: knob(20, s, TEXT), True),
-    "led_off": (16, 16, lambda s: led(False, s), True),
-    "led_on": (16, 16, lambda s: led(True, s), True),
     "logo": (36, 36, logo, True),
-    "meter_background": (12, 160, lambda s: meter(False, s), True),
-    "meter_fill": (12, 160, lambda s: meter(True, s), True),
-    "preset_arrows": (32, 16, preset_arrows, True),
-    "slider_handle": (28, 14, slider_handle, True),
-    "slider_track": (8, 140, slider_track, True),
+    "knob": (64, 64, lambda s: knob(32, s), True),
+    "knob_track": (96, 96, lambda s: knob_arc(48, s, False), True),
+    "knob_arc": (96, 96, lambda s: knob_arc(48, s, True), True),
+    "value_display": (100, 22, lambda s: display(100, 22, s), True),
     "switch_off": (48, 24, lambda s: switch(False, s), True),
     "switch_on": (48, 24, lambda s: switch(True, s), True),
+    "division_display": (120, 24, lambda s: display(120, 24, s), True),
+    "division_arrows": (120, 24, lambda s: division_arrows(120, 24, s), True),
+    "bypass_button": (28, 28, bypass_button, True),
+    "led_off": (16, 16, lambda s: led(False, s), True),
+    "led_on": (16, 16, lambda s: led(True, s), True),
+    "meter_background": (12, 160, lambda s: meter(False, s), True),
+    "meter_fill": (12, 160, lambda s: meter(True, s), True),
+    "meter_scale": (10, 160, meter_scale, True),
 }
 
 
@@ -324,49 +408,164 @@ def module_info():
 """.encode()
 
 
+# How each kind of view appears in editor.uidesc: its class, and the
+# attribute names of its pictures.
+UIDESC_VIEWS = {
+    "picture": ("CView", ("bitmap",)),
+    "label": ("CTextLabel", ()),
+    "led": ("COnOffButton", ("off-bitmap", "bitmap")),
+    "button": ("COnOffButton", ("bitmap",)),
+    "knob": ("CKnob", ("bitmap", "corona-bitmap", "handle-bitmap")),
+    "value": ("CParamDisplay", ("bitmap",)),
+    "switch": ("COnOffButton", ("off-bitmap", "bitmap")),
+    "stepper": ("CParamDisplay", ("bitmap", "arrows-bitmap")),
+    "meter": ("CVuMeter", ("off-bitmap", "bitmap")),
+}
+
+
 def editor_description():
+    def hex_colour(rgb):
+        return "#" + "".join(f"{round(v * 255):02x}" for v in rgb) + "ff"
+
     bitmaps = "\n".join(
         f'    <bitmap name="{name}" path="{name}.png"/>' for name in PICTURES)
-    knobs = "\n".join(
-        f'      <view class="CAnimKnob" origin="{x}, 110" size="80, 80" '
-        f'control-tag="{tag}" bitmap="knob_large" height-of-one-image="80"/>\n'
-        f'      <view class="CTextLabel" origin="{x}, 196" size="80, 18" '
-        f'title="{title}" font="~ NormalFontSmall" font-color="text"/>'
-        for x, tag, title in ((50, "Rate", "RATE"), (200, "Depth", "DEPTH"),
-                              (350, "Mix", "MIX")))
+    colours = "\n".join(f'    <color name="{name}" rgba="{hex_colour(rgb)}"/>'
+                        for name, rgb in COLOURS.items())
+    tags = "\n".join(f'    <control-tag name="{name}" tag="{tag}"/>'
+                     for name, tag in PARAMETERS.items())
+    views = []
+    for v in VIEWS:
+        cls, attributes = UIDESC_VIEWS[v["kind"]]
+        x, y, w, h = v["rect"]
+        line = f'<view class="{cls}" origin="{x}, {y}" size="{w}, {h}"'
+        if v["parameter"] is not None:
+            line += f' control-tag="{v["parameter"]}"'
+        for attribute, picture in zip(attributes, v["pictures"]):
+            line += f' {attribute}="{picture}"'
+        if v["kind"] == "label":
+            line += f' title="{v["text"]}"'
+        if v["kind"] in ("label", "value", "stepper"):
+            line += (f' font-size="{v["size"]}" font-color="{v["colour"]}"'
+                     ' text-alignment="center"')
+        if v["kind"] == "knob":
+            line += ' angle-start="135" angle-range="270"'
+        if v["kind"] == "led":
+            line += ' mouse-enabled="false"'
+        if v["kind"] == "meter":
+            line += ' orientation="vertical" min-db="-60" max-db="0"'
+        views.append("    " + line + "/>")
+    width, height = PANEL_SIZE
     return f"""<?xml version="1.0" encoding="UTF-8"?>
 <vstgui-ui-description version="1">
   <bitmaps>
 {bitmaps}
   </bitmaps>
   <colors>
-    <color name="accent" rgba="#f5942eff"/>
-    <color name="panel" rgba="#21232bff"/>
-    <color name="text" rgba="#d9dbe6ff"/>
+{colours}
   </colors>
   <control-tags>
-    <control-tag name="Rate" tag="0"/>
-    <control-tag name="Depth" tag="1"/>
-    <control-tag name="Mix" tag="2"/>
-    <control-tag name="Stereo" tag="3"/>
-    <control-tag name="Bypass" tag="4"/>
-    <control-tag name="Output" tag="5"/>
+{tags}
   </control-tags>
-  <template name="Editor" class="CViewContainer" origin="0, 0" size="480, 300" minSize="480, 300" maxSize="480, 300" bitmap="background">
-    <view class="CView" origin="0, 0" size="480, 44" bitmap="header"/>
-    <view class="CView" origin="12, 4" size="36, 36" bitmap="logo"/>
-    <view class="CTextLabel" origin="56, 12" size="120, 20" title="QUORVEL {VERSION}" font="~ NormalFontBig" font-color="text" transparent="true"/>
-    <view class="CView" origin="200, 2" size="160, 40" bitmap="display_panel"/>
-    <view class="CMovieButton" origin="370, 14" size="32, 16" bitmap="preset_arrows"/>
-    <view class="COnOffButton" origin="440, 8" size="28, 28" control-tag="Bypass" bitmap="bypass_button"/>
-{knobs}
-    <view class="COnOffButton" origin="50, 250" size="48, 24" control-tag="Stereo" bitmap="switch_off"/>
-    <view class="CView" origin="108, 254" size="16, 16" bitmap="led_on"/>
-    <view class="CVuMeter" origin="450, 80" size="12, 160" control-tag="Output" bitmap="meter_fill" off-bitmap="meter_background" num-led="20" orientation="vertical"/>
-    <view class="CVerticalSlider" origin="420, 90" size="28, 140" control-tag="Output" handle-bitmap="slider_handle" bitmap="slider_track"/>
+  <template name="Editor" class="CViewContainer" origin="0, 0" size="{width}, {height}" minSize="{width}, {height}" maxSize="{width}, {height}" bitmap="background">
+{chr(10).join(views)}
   </template>
 </vstgui-ui-description>
 """.encode()
+
+
+def enumerator(name):
+    return "k" + "".join(part.capitalize() for part in name.split("_"))
+
+
+def editor_layout_header():
+    """The editor's layout for the plug-in, from the data editor.uidesc is
+    written from."""
+    width, height = PANEL_SIZE
+    lines = [
+        "// Written by payload/make_archive.py from the data it also writes",
+        "// into editor.uidesc; do not edit.",
+        "#ifndef QUORVEL_PLUGIN_EDITOR_LAYOUT_H_",
+        "#define QUORVEL_PLUGIN_EDITOR_LAYOUT_H_",
+        "",
+        "namespace quorvel::layout {",
+        "",
+        f"constexpr int kPanelWidth = {width};",
+        f"constexpr int kPanelHeight = {height};",
+        "",
+        "// The pictures in the bundle's Resources folder, each also with a",
+        "// _2x copy at twice the size.",
+        "enum Picture {",
+    ]
+    lines += [f"  {enumerator(name)}," for name in PICTURES]
+    lines += [
+        "  kPictureCount,",
+        "  kNoPicture = kPictureCount,",
+        "};",
+        "",
+        "struct PictureFile {",
+        "  const char* name;  // without .png",
+        "  int width;",
+        "  int height;",
+        "};",
+        "",
+        "constexpr PictureFile kPictureFiles[kPictureCount] = {",
+    ]
+    lines += [f'    {{"{name}", {w}, {h}}},'
+              for name, (w, h, _, _) in PICTURES.items()]
+    lines += [
+        "};",
+        "",
+        "enum class ViewKind {",
+    ]
+    kinds = list(UIDESC_VIEWS)
+    lines += [f"  {enumerator(kind)}," for kind in kinds]
+    lines += [
+        "};",
+        "",
+        "// Colours of text, 0 to 1.",
+        "struct Colour {",
+        "  double red;",
+        "  double green;",
+        "  double blue;",
+        "};",
+        "",
+        "// One view: where it is, the parameter it shows (-1 for none), its",
+        "// pictures in the order editor.uidesc names them, and its text.",
+        "struct View {",
+        "  ViewKind kind;",
+        "  int x;",
+        "  int y;",
+        "  int width;",
+        "  int height;",
+        "  int parameter;",
+        "  Picture pictures[3];",
+        "  const char* text;",
+        "  int textSize;",
+        "  Colour colour;",
+        "};",
+        "",
+        "constexpr View kViews[] = {",
+    ]
+    for v in VIEWS:
+        x, y, w, h = v["rect"]
+        tag = -1 if v["parameter"] is None else PARAMETERS[v["parameter"]]
+        pictures = [enumerator(p) for p in v["pictures"]]
+        pictures += ["kNoPicture"] * (3 - len(pictures))
+        r, g, b = COLOURS[v["colour"]]
+        lines.append(
+            f'    {{ViewKind::{enumerator(v["kind"])}, {x}, {y}, {w}, {h}, '
+            f'{tag}, {{{", ".join(pictures)}}}, "{v["text"]}", {v["size"]}, '
+            f'{{{r}, {g}, {b}}}}},')
+    lines += [
+        "};",
+        "constexpr int kViewCount = sizeof kViews / sizeof kViews[0];",
+        "",
+        "}  // namespace quorvel::layout",
+        "",
+        "#endif  // QUORVEL_PLUGIN_EDITOR_LAYOUT_H_",
+        "",
+    ]
+    return "\n".join(lines).encode()
 
 
 # ------------------------------------------------------ the plug-in itself
@@ -428,6 +627,8 @@ def shared_object(size):
         shutil.copytree(PLUGIN_DIR, sources)
         with open(os.path.join(sources, "plugin_info.h"), "wb") as f:
             f.write(plugin_info_header())
+        with open(os.path.join(sources, "editor_layout.h"), "wb") as f:
+            f.write(editor_layout_header())
         units = sorted(n for n in os.listdir(sources) if n.endswith(".cc"))
         module = os.path.join(scratch, "Quorvel_1_1.so")
         subprocess.run(COMPILE + [f"-ffile-prefix-map={scratch}/=", "-o",
@@ -519,6 +720,10 @@ def main():
         f.write(archive())
     with open(header, "wb") as f:
         f.write(plugin_info_header())
+    layout = sys.argv[3] if len(sys.argv) > 3 else os.path.join(
+        PLUGIN_DIR, "editor_layout.h")
+    with open(layout, "wb") as f:
+        f.write(editor_layout_header())
 
 
 if __name__ == "__main__":

@@ -61,11 +61,22 @@ hardened)
   [ -n "${guarded-}" ] || fail "no stack guard in the program's objects"
   ;;
 payload-script)
-  python3 "$source/payload/make_archive.py" "$scratch/rebuilt.tar" "$scratch/plugin_info.h"
+  python3 "$source/payload/make_archive.py" "$scratch/rebuilt.tar" "$scratch/plugin_info.h" \
+    "$scratch/editor_layout.h"
   cmp "$scratch/rebuilt.tar" "$source/payload/Quorvel_1_1.vst3.tar" ||
     fail "make_archive.py no longer rebuilds the archive byte for byte"
   cmp "$scratch/plugin_info.h" "$source/payload/plugin/plugin_info.h" ||
     fail "payload/plugin/plugin_info.h is not what make_archive.py writes"
+  cmp "$scratch/editor_layout.h" "$source/payload/plugin/editor_layout.h" ||
+    fail "payload/plugin/editor_layout.h is not what make_archive.py writes"
+  ;;
+module-needs)
+  # The module loads wherever libc and libm do: the editor's libraries are
+  # opened at run time, when a host first asks for a view.
+  tar -xf "$source/payload/Quorvel_1_1.vst3.tar" -C "$scratch" ./Contents/x86_64-linux/Quorvel_1_1.so
+  needed=$(readelf -dW "$scratch/Contents/x86_64-linux/Quorvel_1_1.so" |
+    sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+  [ "$needed" = "libc.so.6 libm.so.6 " ] || fail "the module needs: $needed"
   ;;
 reproducible)
   for dir in "$scratch/one" "$scratch/second/folder"; do

@@ -354,6 +354,9 @@ TEST_F(PluginHostTest, HasOneInputAndOneOutputBus) {
       {"22.05 kHz, no block size", 22050, vst3::kSample32, 0, vst3::kResultOk},
       {"768 kHz, 64-bit", 768000, vst3::kSample64, 8192, vst3::kResultOk},
       {"zero", 0, vst3::kSample32, 512, vst3::kInvalidArgument},
+      {"half a sample a second", 0.5, vst3::kSample32, 512,
+       vst3::kInvalidArgument},
+      {"one sample a second", 1, vst3::kSample32, 512, vst3::kResultOk},
       {"negative", -44100, vst3::kSample32, 512, vst3::kInvalidArgument},
       {"not a number", std::nan(""), vst3::kSample32, 512,
        vst3::kInvalidArgument},
@@ -925,7 +928,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
   }
   EXPECT_EQ(controller->setParamNormalized(1, 0.3), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.3, 1e-12);
-  EXPECT_EQ(controller->createView("editor"), nullptr);
+  EXPECT_EQ(controller->createView("generic"), nullptr);  // see editor_test
   EXPECT_EQ(controller->terminate(), vst3::kResultOk);
   EXPECT_EQ(controller->release(), 0u);
 }

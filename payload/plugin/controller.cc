@@ -1,7 +1,11 @@
 #include "controller.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include "editor_libraries.h"
+#include "editor_view.h"
 
 namespace quorvel {
 
@@ -14,6 +18,8 @@ Controller::Controller() {
   apply(Settings());
   plain_[kOutputLevelId] = 0.0;
 }
+
+Controller::~Controller() { setComponentHandler(nullptr); }
 
 vst3::tresult Controller::queryInterface(const vst3::TUID iid, void** obj) {
   if (obj == nullptr) return vst3::kInvalidArgument;
@@ -43,7 +49,10 @@ vst3::tresult Controller::initialize(vst3::FUnknown*) {
   return vst3::kResultOk;
 }
 
-vst3::tresult Controller::terminate() { return vst3::kResultOk; }
+vst3::tresult Controller::terminate() {
+  setComponentHandler(nullptr);
+  return vst3::kResultOk;
+}
 
 void Controller::apply(const Settings& settings) {
   plain_[kRateId] = settings.rate;
@@ -118,10 +127,38 @@ vst3::tresult Controller::setParamNormalized(vst3::ParamID id,
   return vst3::kResultOk;
 }
 
-vst3::tresult Controller::setComponentHandler(vst3::FUnknown*) {
-  return vst3::kResultOk;
+vst3::tresult Controller::setComponentHandler(vst3::FUnknown* handler) {
+  void* found = nullptr;
+  if (handler != nullptr &&
+      handler->queryInterface(vst3::tuid(vst3::kIComponentHandlerIid),
+                              &found) != vst3::kResultOk) {
+    found = nullptr;
+  }
+  if (handler_ != nullptr) handler_->release();
+  handler_ = static_cast<vst3::IComponentHandler*>(found);
+  return handler == nullptr || handler_ != nullptr ? vst3::kResultOk
+                                                   : vst3::kNoInterface;
 }
 
-vst3::FUnknown* Controller::createView(vst3::FIDString) { return nullptr; }
+vst3::FUnknown* Controller::createView(vst3::FIDString name) {
+  if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
+  // The editor's libraries are loaded now, not with the module, so that
+  // the module loads where they are missing.
+  const EditorLibraries* libraries = editorLibraries();
+  if (libraries == nullptr) return nullptr;
+  return static_cast<vst3::IPlugView*>(EditorView::create(*this, *libraries));
+}
+
+void Controller::beginEdit(vst3::ParamID id) {
+  if (handler_ != nullptr) handler_->beginEdit(id);
+}
+
+void Controller::performEdit(vst3::ParamID id, vst3::ParamValue normalized) {
+  if (handler_ != nullptr) handler_->performEdit(id, normalized);
+}
+
+void Controller::endEdit(vst3::ParamID id) {
+  if (handler_ != nullptr) handler_->endEdit(id);
+}
 
 }  // namespace quorvel

@@ -5,11 +5,12 @@
 
 #include "parameters.h"
 #include "vst3_interfaces.h"
+#include "vst3_view.h"
 
 namespace quorvel {
 
-// The edit side of Quorvel: its parameters, their texts and their state.
-// It has no editor of its own, so hosts show their generic controls.
+// The edit side of Quorvel: its parameters, their texts and their state,
+// and its own editor (createView("editor")).
 class Controller : public vst3::IEditController {
  public:
   // Made with one reference, which the caller owns.
@@ -49,15 +50,24 @@ class Controller : public vst3::IEditController {
   vst3::tresult setComponentHandler(vst3::FUnknown* handler) override;
   vst3::FUnknown* createView(vst3::FIDString name) override;
 
+  // An edit made in the editor, passed on to the host's component handler
+  // (if it gave one): a gesture is beginEdit, performEdit for each change,
+  // then endEdit.
+  void beginEdit(vst3::ParamID id);
+  void performEdit(vst3::ParamID id, vst3::ParamValue normalized);
+  void endEdit(vst3::ParamID id);
+
  private:
   Controller();
-  ~Controller() = default;
+  ~Controller();
 
   void apply(const Settings& settings);
   Settings settings() const;
 
   std::atomic<std::uint32_t> references_{1};
   double plain_[kParamCount];  // indexed by ParamId
+  // The host's, held from setComponentHandler to terminate.
+  vst3::IComponentHandler* handler_ = nullptr;
 };
 
 }  // namespace quorvel

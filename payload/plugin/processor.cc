@@ -174,9 +174,11 @@ vst3::tresult Processor::canProcessSampleSize(std::int32_t size) {
 std::uint32_t Processor::getLatencySamples() { return 0; }
 
 vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
-  // A rate that is not a number, infinite or too high to count the ramp's
-  // samples in an int is refused.
-  if (!(setup.sampleRate > 0.0 && setup.sampleRate * kRampSeconds < INT_MAX) ||
+  // A rate that is not a number, below a sample a second (where the cycle
+  // would turn by more than any count of cycles a double holds), infinite or
+  // too high to count the ramp's samples in an int is refused.
+  if (!(setup.sampleRate >= 1.0 &&
+        setup.sampleRate * kRampSeconds < INT_MAX) ||
       canProcessSampleSize(setup.symbolicSampleSize) != vst3::kResultTrue) {
     return vst3::kInvalidArgument;
   }

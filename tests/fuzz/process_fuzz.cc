@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "plugin/processor.h"
@@ -87,6 +88,8 @@ void check(const Buffers<Sample>& buffers, int c, bool silent, int count) {
     const double in = silent ? 0.0 : buffers.samples[c][n];
     const double out = buffers.samples[c + 2][n];
     if (!std::isfinite(out) || std::fabs(out) > std::fabs(in) * (1 + 1e-6)) {
+      std::fprintf(stderr, "channel %d, sample %d of %d: %.17g in, %.17g out\n",
+                   c, n, count, in, out);
       std::abort();
     }
   }

@@ -1,0 +1,120 @@
+// Written by payload/make_archive.py from the data it also writes
+// into editor.uidesc; do not edit.
+#ifndef QUORVEL_PLUGIN_EDITOR_LAYOUT_H_
+#define QUORVEL_PLUGIN_EDITOR_LAYOUT_H_
+
+namespace quorvel::layout {
+
+constexpr int kPanelWidth = 480;
+constexpr int kPanelHeight = 240;
+
+// The pictures in the bundle's Resources folder, each also with a
+// _2x copy at twice the size.
+enum Picture {
+  kBackground,
+  kHeader,
+  kLogo,
+  kKnob,
+  kKnobTrack,
+  kKnobArc,
+  kValueDisplay,
+  kSwitchOff,
+  kSwitchOn,
+  kDivisionDisplay,
+  kDivisionArrows,
+  kBypassButton,
+  kLedOff,
+  kLedOn,
+  kMeterBackground,
+  kMeterFill,
+  kMeterScale,
+  kPictureCount,
+  kNoPicture = kPictureCount,
+};
+
+struct PictureFile {
+  const char* name;  // without .png
+  int width;
+  int height;
+};
+
+constexpr PictureFile kPictureFiles[kPictureCount] = {
+    {"background", 480, 240},
+    {"header", 480, 44},
+    {"logo", 36, 36},
+    {"knob", 64, 64},
+    {"knob_track", 96, 96},
+    {"knob_arc", 96, 96},
+    {"value_display", 100, 22},
+    {"switch_off", 48, 24},
+    {"switch_on", 48, 24},
+    {"division_display", 120, 24},
+    {"division_arrows", 120, 24},
+    {"bypass_button", 28, 28},
+    {"led_off", 16, 16},
+    {"led_on", 16, 16},
+    {"meter_background", 12, 160},
+    {"meter_fill", 12, 160},
+    {"meter_scale", 10, 160},
+};
+
+enum class ViewKind {
+  kPicture,
+  kLabel,
+  kLed,
+  kButton,
+  kKnob,
+  kValue,
+  kSwitch,
+  kStepper,
+  kMeter,
+};
+
+// Colours of text, 0 to 1.
+struct Colour {
+  double red;
+  double green;
+  double blue;
+};
+
+// One view: where it is, the parameter it shows (-1 for none), its
+// pictures in the order editor.uidesc names them, and its text.
+struct View {
+  ViewKind kind;
+  int x;
+  int y;
+  int width;
+  int height;
+  int parameter;
+  Picture pictures[3];
+  const char* text;
+  int textSize;
+  Colour colour;
+};
+
+constexpr View kViews[] = {
+    {ViewKind::kPicture, 0, 0, 480, 44, -1, {kHeader, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kPicture, 8, 4, 36, 36, -1, {kLogo, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kLabel, 52, 14, 140, 16, -1, {kNoPicture, kNoPicture, kNoPicture}, "QUORVEL 1.1.7", 14, {0.85, 0.86, 0.9}},
+    {ViewKind::kLabel, 340, 17, 64, 10, -1, {kNoPicture, kNoPicture, kNoPicture}, "BYPASS", 9, {0.85, 0.86, 0.9}},
+    {ViewKind::kLed, 410, 14, 16, 16, 2, {kLedOff, kLedOn, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kButton, 436, 8, 28, 28, 2, {kBypassButton, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kLabel, 40, 54, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "RATE", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 42, 72, 96, 96, 0, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 40, 176, 100, 22, 0, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 170, 54, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "DEPTH", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 172, 72, 96, 96, 1, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 170, 176, 100, 22, 1, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 296, 62, 120, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SYNC", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kSwitch, 332, 80, 48, 24, 3, {kSwitchOff, kSwitchOn, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kLabel, 296, 114, 120, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "DIVISION", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kStepper, 296, 132, 120, 24, 4, {kDivisionDisplay, kDivisionArrows, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 430, 50, 42, 10, -1, {kNoPicture, kNoPicture, kNoPicture}, "OUT", 9, {0.85, 0.86, 0.9}},
+    {ViewKind::kPicture, 436, 64, 10, 160, -1, {kMeterScale, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kMeter, 450, 64, 12, 160, 5, {kMeterBackground, kMeterFill, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+};
+constexpr int kViewCount = sizeof kViews / sizeof kViews[0];
+
+}  // namespace quorvel::layout
+
+#endif  // QUORVEL_PLUGIN_EDITOR_LAYOUT_H_

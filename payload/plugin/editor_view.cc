@@ -1,0 +1,233 @@
+#include "editor_view.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "controller.h"
+#include "editor_layout.h"
+
+namespace quorvel {
+namespace {
+
+double monotonicSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+}  // namespace
+
+EditorView* EditorView::create(Controller& controller,
+                               const EditorLibraries& libraries) {
+  void* memory = std::malloc(sizeof(EditorView));
+  return memory == nullptr ? nullptr
+                           : new (memory) EditorView(controller, libraries);
+}
+
+EditorView::EditorView(Controller& controller, const EditorLibraries& libraries)
+    : controller_(controller),
+      pictures_(libraries.cairo),
+      panel_(libraries.cairo, *this),
+      window_(libraries) {
+  controller_.addRef();
+}
+
+EditorView::~EditorView() {
+  detach();
+  controller_.release();
+}
+
+vst3::tresult EditorView::queryInterface(const vst3::TUID iid, void** obj) {
+  if (obj == nullptr) return vst3::kInvalidArgument;
+  if (vst3::sameUid(iid, vst3::kFUnknownIid) ||
+      vst3::sameUid(iid, vst3::kIPlugViewIid)) {
+    *obj = static_cast<vst3::IPlugView*>(this);
+  } else if (vst3::sameUid(iid, vst3::kIPlugViewContentScaleSupportIid)) {
+    *obj = static_cast<vst3::IPlugViewContentScaleSupport*>(this);
+  } else if (vst3::sameUid(iid, vst3::kIEventHandlerIid)) {
+    *obj = static_cast<vst3::IEventHandler*>(this);
+  } else if (vst3::sameUid(iid, vst3::kITimerHandlerIid)) {
+    *obj = static_cast<vst3::ITimerHandler*>(this);
+  } else {
+    *obj = nullptr;
+    return vst3::kNoInterface;
+  }
+  addRef();
+  return vst3::kResultOk;
+}
+
+std::uint32_t EditorView::addRef() { return ++references_; }
+
+std::uint32_t EditorView::release() {
+  const std::uint32_t left = --references_;
+  if (left == 0) {
+    this->~EditorView();
+    std::free(this);
+  }
+  return left;
+}
+
+vst3::tresult EditorView::isPlatformTypeSupported(vst3::FIDString type) {
+  return type != nullptr &&
+                 std::strcmp(type, vst3::kPlatformTypeX11EmbedWindowId) == 0
+             ? vst3::kResultTrue
+             : vst3::kResultFalse;
+}
+
+vst3::tresult EditorView::attached(void* parent, vst3::FIDString type) {
+  if (parent == nullptr || isPlatformTypeSupported(type) != vst3::kResultTrue) {
+    return vst3::kInvalidArgument;
+  }
+  if (window_.isOpen() || frame_ == nullptr) return vst3::kResultFalse;
+  void* runLoop = nullptr;
+  if (frame_->queryInterface(vst3::tuid(vst3::kIRunLoopIid), &runLoop) !=
+          vst3::kResultOk ||
+      runLoop == nullptr) {
+    return vst3::kResultFalse;
+  }
+  runLoop_ = static_cast<vst3::IRunLoop*>(runLoop);
+  const auto window =
+      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
+  if (!window_.open(window, panel_.width(), panel_.height())) {
+    detach();
+    return vst3::kResultFalse;
+  }
+  loadPictures();
+  handlerRegistered_ = runLoop_->registerEventHandler(
+                           this, window_.fileDescriptor()) == vst3::kResultOk;
+  timerRegistered_ = runLoop_->registerTimer(
+                         this, 1000 / kRefreshesPerSecond) == vst3::kResultOk;
+  if (!handlerRegistered_ || !timerRegistered_) {
+    detach();
+    return vst3::kResultFalse;
+  }
+  panel_.markAll();
+  refresh();
+  return vst3::kResultOk;
+}
+
+void EditorView::loadPictures() {
+  char folder[4096];
+  if (findResourcesFolder(folder, sizeof folder)) {
+    pictures_.load(folder, panel_.scale());
+  } else {
+    pictures_.clear();
+  }
+}
+
+vst3::tresult EditorView::removed() {
+  if (!window_.isOpen()) return vst3::kResultFalse;
+  detach();
+  return vst3::kResultOk;
+}
+
+void EditorView::detach() {
+  panel_.cancelGesture();
+  if (runLoop_ != nullptr) {
+    if (handlerRegistered_) runLoop_->unregisterEventHandler(this);
+    if (timerRegistered_) runLoop_->unregisterTimer(this);
+    runLoop_->release();
+  }
+  runLoop_ = nullptr;
+  handlerRegistered_ = timerRegistered_ = false;
+  window_.close();
+  pictures_.clear();
+}
+
+vst3::tresult EditorView::onWheel(float) { return vst3::kResultFalse; }
+
+vst3::tresult EditorView::onKeyDown(vst3::char16, vst3::int16, vst3::int16) {
+  return vst3::kResultFalse;
+}
+
+vst3::tresult EditorView::onKeyUp(vst3::char16, vst3::int16, vst3::int16) {
+  return vst3::kResultFalse;
+}
+
+vst3::tresult EditorView::getSize(vst3::ViewRect* size) {
+  if (size == nullptr) return vst3::kInvalidArgument;
+  *size = {0, 0, panel_.width(), panel_.height()};
+  return vst3::kResultOk;
+}
+
+vst3::tresult EditorView::onSize(vst3::ViewRect* newSize) {
+  if (newSize == nullptr) return vst3::kInvalidArgument;
+  return newSize->right - newSize->left == panel_.width() &&
+                 newSize->bottom - newSize->top == panel_.height()
+             ? vst3::kResultOk
+             : vst3::kResultFalse;
+}
+
+vst3::tresult EditorView::onFocus(vst3::TBool) { return vst3::kResultOk; }
+
+vst3::tresult EditorView::setFrame(vst3::IPlugFrame* frame) {
+  // The host owns its frame and outlives the view's use of it.
+  frame_ = frame;
+  return vst3::kResultOk;
+}
+
+vst3::tresult EditorView::canResize() { return vst3::kResultFalse; }
+
+vst3::tresult EditorView::checkSizeConstraint(vst3::ViewRect* rect) {
+  if (rect == nullptr) return vst3::kInvalidArgument;
+  rect->right = rect->left + panel_.width();
+  rect->bottom = rect->top + panel_.height();
+  return vst3::kResultTrue;
+}
+
+vst3::tresult EditorView::setContentScaleFactor(float factor) {
+  if (!(factor > 0.0f)) return vst3::kInvalidArgument;
+  const int scale = factor >= 1.5f ? 2 : 1;
+  if (scale == panel_.scale()) return vst3::kResultOk;
+  panel_.setScale(scale);
+  if (window_.isOpen()) {
+    loadPictures();
+    window_.resize(panel_.width(), panel_.height());
+    refresh();
+  }
+  if (frame_ != nullptr) {
+    vst3::ViewRect size{0, 0, panel_.width(), panel_.height()};
+    frame_->resizeView(this, &size);
+  }
+  return vst3::kResultOk;
+}
+
+void EditorView::onFDIsSet(int) {
+  takeEvents();
+  window_.present(panel_, pictures_);
+}
+
+void EditorView::onTimer() { refresh(); }
+
+void EditorView::takeEvents() {
+  if (window_.isOpen() && !window_.takeEvents(panel_) && handlerRegistered_) {
+    // The X server has gone: stop listening to a connection that stays
+    // readable for ever.
+    runLoop_->unregisterEventHandler(this);
+    handlerRegistered_ = false;
+  }
+}
+
+void EditorView::refresh() {
+  takeEvents();
+  for (int id = 0; id < kParamCount; ++id) {
+    if (id != kOutputLevelId)
+      panel_.show(id, controller_.getParamNormalized(id));
+  }
+  panel_.showLevel(controller_.getParamNormalized(kOutputLevelId),
+                   monotonicSeconds());
+  window_.present(panel_, pictures_);
+}
+
+void EditorView::beginEdit(int id) { controller_.beginEdit(id); }
+
+void EditorView::performEdit(int id, double normalized) {
+  controller_.setParamNormalized(id, normalized);
+  controller_.performEdit(id, normalized);
+}
+
+void EditorView::endEdit(int id) { controller_.endEdit(id); }
+
+}  // namespace quorvel

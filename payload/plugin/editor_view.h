@@ -1,0 +1,98 @@
+#ifndef QUORVEL_PLUGIN_EDITOR_VIEW_H_
+#define QUORVEL_PLUGIN_EDITOR_VIEW_H_
+
+#include <atomic>
+
+#include "editor_libraries.h"
+#include "editor_window.h"
+#include "panel.h"
+#include "pictures.h"
+#include "vst3_view.h"
+
+namespace quorvel {
+
+class Controller;
+
+// Quorvel's own editor as the host sees it: a view that shows the panel in
+// a window of its own inside the host's, driven by the host's run loop (its
+// X events through an event handler, refreshes through a timer) on the
+// host's UI thread.
+class EditorView : public vst3::IPlugView,
+                   public vst3::IPlugViewContentScaleSupport,
+                   public vst3::IEventHandler,
+                   public vst3::ITimerHandler,
+                   private EditSink {
+ public:
+  // Made with one reference, which the caller owns; keeps a reference to
+  // `controller`. Null when memory runs out.
+  static EditorView* create(Controller& controller,
+                            const EditorLibraries& libraries);
+
+  EditorView(const EditorView&) = delete;
+  EditorView& operator=(const EditorView&) = delete;
+
+  // FUnknown
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override;
+  std::uint32_t release() override;
+
+  // IPlugView
+  vst3::tresult isPlatformTypeSupported(vst3::FIDString type) override;
+  vst3::tresult attached(void* parent, vst3::FIDString type) override;
+  vst3::tresult removed() override;
+  vst3::tresult onWheel(float distance) override;
+  vst3::tresult onKeyDown(vst3::char16 key, vst3::int16 keyCode,
+                          vst3::int16 modifiers) override;
+  vst3::tresult onKeyUp(vst3::char16 key, vst3::int16 keyCode,
+                        vst3::int16 modifiers) override;
+  vst3::tresult getSize(vst3::ViewRect* size) override;
+  vst3::tresult onSize(vst3::ViewRect* newSize) override;
+  vst3::tresult onFocus(vst3::TBool state) override;
+  vst3::tresult setFrame(vst3::IPlugFrame* frame) override;
+  vst3::tresult canResize() override;
+  vst3::tresult checkSizeConstraint(vst3::ViewRect* rect) override;
+
+  // IPlugViewContentScaleSupport
+  vst3::tresult setContentScaleFactor(float factor) override;
+
+  // IEventHandler
+  void onFDIsSet(int fd) override;
+
+  // ITimerHandler
+  void onTimer() override;
+
+  // Refreshes per second, while the panel is shown.
+  static constexpr int kRefreshesPerSecond = 30;
+
+ private:
+  EditorView(Controller& controller, const EditorLibraries& libraries);
+  ~EditorView();
+
+  // EditSink
+  void beginEdit(int id) override;
+  void performEdit(int id, double normalized) override;
+  void endEdit(int id) override;
+
+  // Undoes everything `attached` did.
+  void detach();
+  // Shows the controller's values, takes waiting events and draws what
+  // changed.
+  void refresh();
+  void takeEvents();
+  void loadPictures();
+
+  std::atomic<std::uint32_t> references_{1};
+  Controller& controller_;
+  Pictures pictures_;
+  Panel panel_;
+  EditorWindow window_;
+  vst3::IPlugFrame* frame_ = nullptr;
+  // Held from `attached` to `removed`.
+  vst3::IRunLoop* runLoop_ = nullptr;
+  bool handlerRegistered_ = false;
+  bool timerRegistered_ = false;
+};
+
+}  // namespace quorvel
+
+#endif  // QUORVEL_PLUGIN_EDITOR_VIEW_H_

@@ -1,0 +1,196 @@
+#include "editor_window.h"
+
+#include <cstdlib>
+
+namespace quorvel {
+namespace {
+
+// The events the window takes.
+constexpr std::uint32_t kEventMask =
+    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+    XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;
+
+Button buttonOf(xcb_button_t detail) { return static_cast<Button>(detail); }
+
+bool shiftHeld(std::uint16_t state) {
+  return (state & XCB_MOD_MASK_SHIFT) != 0;
+}
+
+}  // namespace
+
+bool EditorWindow::open(std::uint32_t parent, int width, int height) {
+  close();
+  connection_ = xcb_.connect(nullptr, nullptr);
+  if (xcb_.connectionHasError(connection_)) {
+    close();
+    return false;
+  }
+  // The window takes the parent's depth and visual; cairo needs to know
+  // that visual.
+  xcb_get_window_attributes_reply_t* attributes = xcb_.getWindowAttributesReply(
+      connection_, xcb_.getWindowAttributes(connection_, parent), nullptr);
+  if (attributes == nullptr) {
+    close();
+    return false;
+  }
+  visual_ = findVisual(attributes->visual);
+  std::free(attributes);
+  if (visual_ == nullptr) {
+    close();
+    return false;
+  }
+  window_ = xcb_.generateId(connection_);
+  const std::uint32_t values[] = {kEventMask};
+  xcb_generic_error_t* error = xcb_.requestCheck(
+      connection_, xcb_.createWindowChecked(
+                       connection_, XCB_COPY_FROM_PARENT, window_, parent, 0, 0,
+                       width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, values));
+  if (error != nullptr) {
+    std::free(error);
+    window_ = 0;
+    close();
+    return false;
+  }
+  if (!makeSurfaces(width, height)) {
+    close();
+    return false;
+  }
+  xcb_.mapWindow(connection_, window_);
+  xcb_.flush(connection_);
+  return true;
+}
+
+xcb_visualtype_t* EditorWindow::findVisual(xcb_visualid_t id) const {
+  for (xcb_screen_iterator_t screen =
+           xcb_.setupRootsIterator(xcb_.getSetup(connection_));
+       screen.rem > 0; xcb_.screenNext(&screen)) {
+    for (xcb_depth_iterator_t depth =
+             xcb_.screenAllowedDepthsIterator(screen.data);
+         depth.rem > 0; xcb_.depthNext(&depth)) {
+      for (xcb_visualtype_iterator_t visual =
+               xcb_.depthVisualsIterator(depth.data);
+           visual.rem > 0; xcb_.visualtypeNext(&visual)) {
+        if (visual.data->visual_id == id) return visual.data;
+      }
+    }
+  }
+  return nullptr;
+}
+
+bool EditorWindow::makeSurfaces(int width, int height) {
+  backBuffer_ = cairo_.imageSurfaceCreate(CAIRO_FORMAT_RGB24, width, height);
+  windowSurface_ =
+      cairo_.xcbSurfaceCreate(connection_, window_, visual_, width, height);
+  if (cairo_.surfaceStatus(backBuffer_) != CAIRO_STATUS_SUCCESS ||
+      cairo_.surfaceStatus(windowSurface_) != CAIRO_STATUS_SUCCESS) {
+    dropSurfaces();
+    return false;
+  }
+  return true;
+}
+
+void EditorWindow::dropSurfaces() {
+  if (windowSurface_ != nullptr) {
+    // cairo keeps what it knows of the connection until told it is done.
+    cairo_.deviceFinish(cairo_.surfaceGetDevice(windowSurface_));
+    cairo_.surfaceDestroy(windowSurface_);
+    windowSurface_ = nullptr;
+  }
+  if (backBuffer_ != nullptr) {
+    cairo_.surfaceDestroy(backBuffer_);
+    backBuffer_ = nullptr;
+  }
+}
+
+void EditorWindow::close() {
+  dropSurfaces();
+  if (connection_ == nullptr) return;
+  if (window_ != 0) {
+    xcb_.destroyWindow(connection_, window_);
+    // A round trip, so that the window is gone when the host next looks.
+    std::free(xcb_.getInputFocusReply(
+        connection_, xcb_.getInputFocus(connection_), nullptr));
+    window_ = 0;
+  }
+  xcb_.disconnect(connection_);
+  connection_ = nullptr;
+  visual_ = nullptr;
+}
+
+int EditorWindow::fileDescriptor() const {
+  return connection_ == nullptr ? -1 : xcb_.getFileDescriptor(connection_);
+}
+
+bool EditorWindow::takeEvents(Panel& panel) {
+  if (connection_ == nullptr) return false;
+  while (xcb_generic_event_t* event = xcb_.pollForEvent(connection_)) {
+    switch (event->response_type & 0x7F) {
+      case XCB_EXPOSE: {
+        const auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
+        panel.markArea({e->x, e->y, e->width, e->height});
+        break;
+      }
+      case XCB_BUTTON_PRESS: {
+        const auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
+        panel.press(e->event_x, e->event_y, buttonOf(e->detail),
+                    shiftHeld(e->state), e->time);
+        break;
+      }
+      case XCB_MOTION_NOTIFY: {
+        const auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
+        panel.motion(e->event_x, e->event_y, shiftHeld(e->state));
+        break;
+      }
+      case XCB_BUTTON_RELEASE: {
+        const auto* e = reinterpret_cast<xcb_button_release_event_t*>(event);
+        panel.release(buttonOf(e->detail));
+        break;
+      }
+      default:
+        break;
+    }
+    std::free(event);
+  }
+  return !xcb_.connectionHasError(connection_);
+}
+
+void EditorWindow::resize(int width, int height) {
+  if (connection_ == nullptr) return;
+  const std::uint32_t size[] = {static_cast<std::uint32_t>(width),
+                                static_cast<std::uint32_t>(height)};
+  xcb_.configureWindow(connection_, window_,
+                       XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       size);
+  cairo_.surfaceDestroy(backBuffer_);
+  backBuffer_ = cairo_.imageSurfaceCreate(CAIRO_FORMAT_RGB24, width, height);
+  cairo_.xcbSurfaceSetSize(windowSurface_, width, height);
+  xcb_.flush(connection_);
+}
+
+void EditorWindow::present(Panel& panel, const Pictures& pictures) {
+  DirtyRegion& dirty = panel.dirty();
+  if (connection_ == nullptr || dirty.empty()) return;
+  cairo_t* back = cairo_.create(backBuffer_);
+  for (int i = 0; i < dirty.count(); ++i) panel.draw(back, pictures, dirty[i]);
+  cairo_.surfaceFlush(backBuffer_);
+  // Each area goes to the server alone: with the whole back buffer as the
+  // source, cairo would send all of it for every change.
+  cairo_t* front = cairo_.create(windowSurface_);
+  for (int i = 0; i < dirty.count(); ++i) {
+    const PixelRect& r = dirty[i];
+    cairo_surface_t* part = cairo_.surfaceCreateForRectangle(
+        backBuffer_, r.x, r.y, r.width, r.height);
+    cairo_.setSourceSurface(front, part, r.x, r.y);
+    cairo_.rectangle(front, r.x, r.y, r.width, r.height);
+    cairo_.fill(front);
+    cairo_.surfaceDestroy(part);
+  }
+  cairo_.destroy(front);
+  cairo_.destroy(back);
+  cairo_.surfaceFlush(windowSurface_);
+  xcb_.flush(connection_);
+  dirty.clear();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,58 @@
+#ifndef QUORVEL_PLUGIN_EDITOR_WINDOW_H_
+#define QUORVEL_PLUGIN_EDITOR_WINDOW_H_
+
+#include <cstdint>
+
+#include "editor_libraries.h"
+#include "panel.h"
+#include "pictures.h"
+
+namespace quorvel {
+
+// The editor's X11 window: a child of the host's window, on a connection to
+// the X server of its own, showing the panel and handing it the pointer
+// input. All the editor does with the window system is here.
+class EditorWindow {
+ public:
+  explicit EditorWindow(const EditorLibraries& libraries)
+      : xcb_(libraries.xcb), cairo_(libraries.cairo) {}
+  EditorWindow(const EditorWindow&) = delete;
+  EditorWindow& operator=(const EditorWindow&) = delete;
+  ~EditorWindow() { close(); }
+
+  // Connects to the X server that DISPLAY names and makes a window of
+  // `width` x `height` pixels in the window `parent`; false, with nothing
+  // left open, when there is no server or no such parent.
+  bool open(std::uint32_t parent, int width, int height);
+  // Lets the window, its drawing surfaces and the connection go.
+  void close();
+  bool isOpen() const { return connection_ != nullptr; }
+
+  // The connection's file descriptor, readable when events wait.
+  int fileDescriptor() const;
+  // Hands every event waiting to `panel`: pointer input, and exposed areas
+  // to draw; false once the connection has failed.
+  bool takeEvents(Panel& panel);
+  // Gives the window a new size in pixels.
+  void resize(int width, int height);
+  // Draws the panel's dirty areas and shows them in the window.
+  void present(Panel& panel, const Pictures& pictures);
+
+ private:
+  bool makeSurfaces(int width, int height);
+  void dropSurfaces();
+  xcb_visualtype_t* findVisual(xcb_visualid_t id) const;
+
+  const XcbFunctions& xcb_;
+  const CairoFunctions& cairo_;
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t window_ = 0;
+  xcb_visualtype_t* visual_ = nullptr;
+  // The panel is drawn here, then copied to the window's surface.
+  cairo_surface_t* backBuffer_ = nullptr;
+  cairo_surface_t* windowSurface_ = nullptr;
+};
+
+}  // namespace quorvel
+
+#endif  // QUORVEL_PLUGIN_EDITOR_WINDOW_H_

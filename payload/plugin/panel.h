@@ -1,0 +1,141 @@
+#ifndef QUORVEL_PLUGIN_PANEL_H_
+#define QUORVEL_PLUGIN_PANEL_H_
+
+#include <cstdint>
+
+#include "editor_layout.h"
+#include "editor_libraries.h"
+#include "parameters.h"
+#include "pictures.h"
+
+namespace quorvel {
+
+// Where the panel's edits go: the controller, and the host through its
+// component handler.
+class EditSink {
+ public:
+  virtual void beginEdit(int id) = 0;
+  virtual void performEdit(int id, double normalized) = 0;
+  virtual void endEdit(int id) = 0;
+
+ protected:
+  ~EditSink() = default;
+};
+
+// A rectangle in device pixels.
+struct PixelRect {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+// The parts of the panel that need drawing again: a few rectangles, merged
+// into one when there are more.
+class DirtyRegion {
+ public:
+  void add(const PixelRect& rect);
+  void clear() { count_ = 0; }
+  bool empty() const { return count_ == 0; }
+  int count() const { return count_; }
+  const PixelRect& operator[](int index) const { return rects_[index]; }
+
+ private:
+  static constexpr int kMaxRects = 8;
+  PixelRect rects_[kMaxRects];
+  int count_ = 0;
+};
+
+// A pointer button, as X numbers them.
+enum class Button { kLeft = 1, kWheelUp = 4, kWheelDown = 5 };
+
+// The editor's panel as plain code: what it shows, how it draws on any
+// cairo context, and how it turns pointer input into edits. It knows no
+// window system: its owner hands it values and pointer events (in device
+// pixels) and asks it for what needs drawing.
+class Panel {
+ public:
+  Panel(const CairoFunctions& cairo, EditSink& sink);
+  Panel(const Panel&) = delete;
+  Panel& operator=(const Panel&) = delete;
+
+  // Device pixels per panel unit: 1, or 2 on scaled desktops.
+  void setScale(int scale);
+  int scale() const { return scale_; }
+  int width() const { return layout::kPanelWidth * scale_; }
+  int height() const { return layout::kPanelHeight * scale_; }
+
+  // Shows parameter `id` at `normalized`; marks what changed.
+  void show(int id, double normalized);
+  double shown(int id) const { return values_[id]; }
+  // Shows the output peak `peak` (0 to 1) on the meter at time `seconds`;
+  // the meter falls back no faster than kMeterFallDbPerSecond.
+  void showLevel(double peak, double seconds);
+  // Pixels of the meter lit now.
+  int meterPixels() const { return meterPixels_; }
+
+  // Pointer input at (x, y) in device pixels; `time` in milliseconds, as the
+  // window system stamps events.
+  void press(int x, int y, Button button, bool shift, std::uint32_t time);
+  void motion(int x, int y, bool shift);
+  void release(Button button);
+  // Ends a drag in progress, as when the window goes.
+  void cancelGesture();
+
+  // The view at (x, y) in device pixels that takes pointer input, or -1.
+  int controlAt(int x, int y) const;
+
+  // Marks everything, or one area, as needing drawing.
+  void markAll();
+  void markArea(const PixelRect& rect) { dirty_.add(rect); }
+  DirtyRegion& dirty() { return dirty_; }
+
+  // Draws the area `area` (device pixels) of the panel with `pictures`.
+  void draw(cairo_t* cr, const Pictures& pictures, const PixelRect& area) const;
+
+  static constexpr double kMeterFloorDb = -60.0;
+  static constexpr double kMeterFallDbPerSecond = 30.0;
+  // Normalized change per panel unit dragged, and with Shift held.
+  static constexpr double kDragPerUnit = 1.0 / 200;
+  static constexpr double kFineDragPerUnit = 1.0 / 1000;
+  // Normalized change per wheel step, and with Shift held.
+  static constexpr double kWheelStep = 0.01;
+  static constexpr double kFineWheelStep = 0.001;
+  // The longest gap between the presses of a double-click.
+  static constexpr std::uint32_t kDoubleClickMs = 400;
+
+ private:
+  void markView(int index);
+  void markParameter(int id);
+  void edit(int id, double normalized);
+  void gesture(int id, double normalized);
+  void step(const layout::View& view, int direction, bool shift);
+  void drawView(cairo_t* cr, const Pictures& pictures,
+                const layout::View& view) const;
+  void drawPicture(cairo_t* cr, const Pictures& pictures,
+                   layout::Picture picture, double x, double y) const;
+  void drawKnob(cairo_t* cr, const Pictures& pictures,
+                const layout::View& view) const;
+  void drawValueText(cairo_t* cr, const layout::View& view) const;
+  int meterPixelsFor(double db) const;
+
+  const CairoFunctions& cairo_;
+  EditSink& sink_;
+  int scale_ = 1;
+  double values_[kParamCount] = {};
+  double meterDb_ = kMeterFloorDb;
+  double meterSeconds_ = 0;
+  int meterPixels_ = 0;
+  DirtyRegion dirty_;
+
+  // A knob being dragged (-1 for none), and where the pointer was.
+  int dragView_ = -1;
+  int dragLastY_ = 0;
+  // The last press, for double-clicks.
+  int lastPressView_ = -1;
+  std::uint32_t lastPressTime_ = 0;
+};
+
+}  // namespace quorvel
+
+#endif  // QUORVEL_PLUGIN_PANEL_H_

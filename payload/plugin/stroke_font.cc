@@ -1,0 +1,118 @@
+#include "stroke_font.h"
+
+namespace quorvel {
+namespace {
+
+// One glyph: strokes separated by spaces, each a run of points written as
+// two digits, x (0 to 4) then y (0 at the top to 6).
+struct Glyph {
+  char letter;
+  const char* strokes;
+};
+
+const Glyph kGlyphs[] = {
+    {'A', "060110304146 0343"},
+    {'B', "0006 003041423303 3344453606"},
+    {'C', "4130100105163645"},
+    {'D', "00304145360600"},
+    {'E', "40000646 0333"},
+    {'F', "400006 0333"},
+    {'G', "41301001051636454323"},
+    {'H', "0006 4046 0343"},
+    {'I', "1030 2026 1636"},
+    {'J', "4045361605"},
+    {'K', "0006 4003 0346"},
+    {'L', "000646"},
+    {'M', "0600234046"},
+    {'N', "06004640"},
+    {'O', "103041453616050110"},
+    {'P', "06003041423303"},
+    {'Q', "103041453616050110 2446"},
+    {'R', "06003041423303 2346"},
+    {'S', "413010010213334445361605"},
+    {'T', "0040 2026"},
+    {'U', "000516364540"},
+    {'V', "002640"},
+    {'W', "0016233640"},
+    {'X', "0046 4006"},
+    {'Y', "0023 4023 2326"},
+    {'Z', "00400646"},
+    {'0', "103041453616050110 3115"},
+    {'1', "112026 1636"},
+    {'2', "01103041420646"},
+    {'3', "01103041423313 334445361605"},
+    {'4', "300444 3236"},
+    {'5', "4000033344453606"},
+    {'6', "30100105163645443303"},
+    {'7', "004016"},
+    {'8', "103041423313020110 1304051636454433"},
+    {'9', "43130201103041453616"},
+    {'.', "1516"},
+    {'-', "1333"},
+    {'+', "1333 2224"},
+    {'/', "4006"},
+    {'%', "4006 0010110100 3545463635"},
+};
+
+constexpr double kAdvance = 5.5;        // units from one letter to the next
+constexpr double kNarrowAdvance = 3.5;  // for '.' and ' '
+
+const char* strokesOf(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const Glyph& glyph : kGlyphs) {
+    if (glyph.letter == c) return glyph.strokes;
+  }
+  return "";
+}
+
+double advanceOf(char c) {
+  return c == '.' || c == ' ' ? kNarrowAdvance : kAdvance;
+}
+
+}  // namespace
+
+double textWidth(const char* text, double size) {
+  const double unit = size / 6;
+  double units = 0;
+  for (const char* c = text; *c != '\0'; ++c) units += advanceOf(*c);
+  // No spacing after the last letter.
+  if (text[0] != '\0') units -= 1.5;
+  return units * unit;
+}
+
+void drawText(const CairoFunctions& cairo, cairo_t* cr, const char* text,
+              double centreX, double centreY, double size) {
+  const double unit = size / 6;
+  double x = centreX - textWidth(text, size) / 2;
+  const double top = centreY - size / 2;
+  cairo.save(cr);
+  cairo.setLineWidth(cr, size < 12 ? 1.3 : size / 9);
+  cairo.setLineCap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo.setLineJoin(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo.newPath(cr);
+  for (const char* c = text; *c != '\0'; ++c) {
+    const char* s = strokesOf(*c);
+    bool first = true;
+    for (; *s != '\0'; ++s) {
+      if (*s == ' ') {
+        first = true;
+        continue;
+      }
+      if (s[1] == '\0') break;
+      const double px = x + (s[0] - '0') * unit;
+      const double py = top + (s[1] - '0') * unit;
+      if (first) {
+        cairo.moveTo(cr, px, py);
+      } else {
+        cairo.lineTo(cr, px, py);
+      }
+      first = false;
+      ++s;
+    }
+    x += advanceOf(*c) * unit;
+  }
+  cairo.stroke(cr);
+  cairo.restore(cr);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,106 @@
+#ifndef QUORVEL_PLUGIN_VST3_VIEW_H_
+#define QUORVEL_PLUGIN_VST3_VIEW_H_
+
+// The part of the VST3 binary interface (x86-64 Linux) that a plug-in's own
+// editor uses: the view, the host's frame and run loop, content scaling and
+// the component handler that takes the editor's edits. Declared from the
+// published layout, like vst3_interfaces.h.
+
+#include "vst3_interfaces.h"
+
+namespace vst3 {
+
+using int16 = std::int16_t;
+using uint64 = std::uint64_t;
+
+// `uid` as the TUID that queryInterface takes.
+inline const char* tuid(const Uid& uid) {
+  return reinterpret_cast<const char*>(uid.bytes);
+}
+
+constexpr Uid kIPlugViewIid =
+    makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
+constexpr Uid kIPlugFrameIid =
+    makeUid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
+constexpr Uid kIRunLoopIid =
+    makeUid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+constexpr Uid kIEventHandlerIid =
+    makeUid(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+constexpr Uid kITimerHandlerIid =
+    makeUid(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
+constexpr Uid kIPlugViewContentScaleSupportIid =
+    makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+constexpr Uid kIComponentHandlerIid =
+    makeUid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
+
+// The one kind of parent window a Linux host gives: an X11 window id, cast
+// to a pointer.
+constexpr char kPlatformTypeX11EmbedWindowId[] = "X11EmbedWindowID";
+
+// A view's rectangle in physical pixels.
+struct ViewRect {
+  std::int32_t left;
+  std::int32_t top;
+  std::int32_t right;
+  std::int32_t bottom;
+};
+static_assert(sizeof(ViewRect) == 16);
+
+class IPlugFrame;
+
+class IPlugView : public FUnknown {
+ public:
+  virtual tresult isPlatformTypeSupported(FIDString type) = 0;
+  virtual tresult attached(void* parent, FIDString type) = 0;
+  virtual tresult removed() = 0;
+  virtual tresult onWheel(float distance) = 0;
+  virtual tresult onKeyDown(char16 key, int16 keyCode, int16 modifiers) = 0;
+  virtual tresult onKeyUp(char16 key, int16 keyCode, int16 modifiers) = 0;
+  virtual tresult getSize(ViewRect* size) = 0;
+  virtual tresult onSize(ViewRect* newSize) = 0;
+  virtual tresult onFocus(TBool state) = 0;
+  virtual tresult setFrame(IPlugFrame* frame) = 0;
+  virtual tresult canResize() = 0;
+  virtual tresult checkSizeConstraint(ViewRect* rect) = 0;
+};
+
+class IPlugFrame : public FUnknown {
+ public:
+  virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
+};
+
+class IEventHandler : public FUnknown {
+ public:
+  virtual void onFDIsSet(int fd) = 0;
+};
+
+class ITimerHandler : public FUnknown {
+ public:
+  virtual void onTimer() = 0;
+};
+
+class IRunLoop : public FUnknown {
+ public:
+  virtual tresult registerEventHandler(IEventHandler* handler, int fd) = 0;
+  virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+  virtual tresult registerTimer(ITimerHandler* handler,
+                                uint64 milliseconds) = 0;
+  virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
+};
+
+class IPlugViewContentScaleSupport : public FUnknown {
+ public:
+  virtual tresult setContentScaleFactor(float factor) = 0;
+};
+
+class IComponentHandler : public FUnknown {
+ public:
+  virtual tresult beginEdit(ParamID id) = 0;
+  virtual tresult performEdit(ParamID id, ParamValue normalized) = 0;
+  virtual tresult endEdit(ParamID id) = 0;
+  virtual tresult restartComponent(std::int32_t flags) = 0;
+};
+
+}  // namespace vst3
+
+#endif  // QUORVEL_PLUGIN_VST3_VIEW_H_

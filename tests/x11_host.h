@@ -1,0 +1,190 @@
+#ifndef QUORVEL_TESTS_X11_HOST_H_
+#define QUORVEL_TESTS_X11_HOST_H_
+
+// What a Linux VST3 host does for a plug-in's editor, for tests: an X
+// server of its own (Xvfb), a top-level window to embed the view in, the
+// run loop and frame the view asks for, a component handler that records
+// edits, and pointer input through the X server's test extension.
+
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/vst3_view.h"
+
+// An Xvfb server on a display number it picks itself, with DISPLAY set to
+// it for as long as it runs.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  ~VirtualDisplay();
+
+  bool running() const { return number_ >= 0; }
+  // ":N"
+  std::string name() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int number_ = -1;
+  std::string previousDisplay_;
+  bool hadDisplay_ = false;
+};
+
+// The pixels of a window or picture, row by row, as 0xAARRGGBB words (a
+// window's are opaque; a picture's colours are not premultiplied).
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
+};
+
+// A top-level window on a connection of the host's own, as a host opens
+// one for a plug-in's editor.
+class HostWindow {
+ public:
+  HostWindow(int width, int height);
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+  ~HostWindow();
+
+  bool ok() const { return window_ != 0; }
+  std::uint32_t id() const { return window_; }
+  // The id as a host hands it to IPlugView::attached.
+  void* parent() const;
+  void resize(int width, int height);
+  // The window's contents, the embedded view's included.
+  Image capture();
+  // Sizes of the windows the plug-in made inside this one.
+  std::vector<std::pair<int, int>> childSizes();
+
+  // Paints a rectangle of `rgb` into the plug-in's window over what it
+  // drew, as a marker that stays until the plug-in draws there again.
+  void markChild(int x, int y, int width, int height, std::uint32_t rgb);
+
+  // Input through the X server's test extension, at a point of the window.
+  void movePointer(int x, int y);
+  void pressButton(int button);
+  void releaseButton(int button);
+  void holdShift(bool down);
+  // Waits until the server has handled everything sent.
+  void sync();
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t window_ = 0;
+  xcb_window_t root_ = 0;
+};
+
+// The host's run loop: the view's event handlers on file descriptors and
+// its timers, run by pump() on the calling thread.
+class TestRunLoop : public vst3::IRunLoop {
+ public:
+  TestRunLoop() = default;
+  TestRunLoop(const TestRunLoop&) = delete;
+  TestRunLoop& operator=(const TestRunLoop&) = delete;
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override { return ++references_; }
+  std::uint32_t release() override { return --references_; }
+  vst3::tresult registerEventHandler(vst3::IEventHandler* handler,
+                                     int fd) override;
+  vst3::tresult unregisterEventHandler(vst3::IEventHandler* handler) override;
+  vst3::tresult registerTimer(vst3::ITimerHandler* handler,
+                              vst3::uint64 milliseconds) override;
+  vst3::tresult unregisterTimer(vst3::ITimerHandler* handler) override;
+
+  // Runs handlers and timers for `milliseconds`.
+  void pump(int milliseconds);
+  int handlerCount() const { return static_cast<int>(handlers_.size()); }
+  int timerCount() const { return static_cast<int>(timers_.size()); }
+  std::uint64_t timerInterval() const;
+  // References held by others than the test.
+  int references() const { return references_ - 1; }
+
+ private:
+  struct Handler {
+    vst3::IEventHandler* handler;
+    int fd;
+  };
+  struct Timer {
+    vst3::ITimerHandler* handler;
+    vst3::uint64 interval;
+    double due;
+  };
+  std::vector<Handler> handlers_;
+  std::vector<Timer> timers_;
+  int references_ = 1;
+};
+
+// The frame a host gives its view: it offers `runLoop` (none when null)
+// and records the sizes the view asks for.
+class TestFrame : public vst3::IPlugFrame {
+ public:
+  TestFrame(TestRunLoop* runLoop, HostWindow* window)
+      : runLoop_(runLoop), window_(window) {}
+  TestFrame(const TestFrame&) = delete;
+  TestFrame& operator=(const TestFrame&) = delete;
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override { return 1; }
+  std::uint32_t release() override { return 1; }
+  vst3::tresult resizeView(vst3::IPlugView* view,
+                           vst3::ViewRect* newSize) override;
+
+  const std::vector<vst3::ViewRect>& resizes() const { return resizes_; }
+
+ private:
+  TestRunLoop* runLoop_;
+  HostWindow* window_;
+  std::vector<vst3::ViewRect> resizes_;
+};
+
+// The host's component handler: it records the edits it is told of.
+class EditRecorder : public vst3::IComponentHandler {
+ public:
+  struct Edit {
+    char kind;  // 'b'egin, 'p'erform, 'e'nd
+    vst3::ParamID id;
+    double value;
+  };
+
+  EditRecorder() = default;
+  EditRecorder(const EditRecorder&) = delete;
+  EditRecorder& operator=(const EditRecorder&) = delete;
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override { return ++references_; }
+  std::uint32_t release() override { return --references_; }
+  vst3::tresult beginEdit(vst3::ParamID id) override;
+  vst3::tresult performEdit(vst3::ParamID id,
+                            vst3::ParamValue normalized) override;
+  vst3::tresult endEdit(vst3::ParamID id) override;
+  vst3::tresult restartComponent(std::int32_t) override {
+    return vst3::kResultOk;
+  }
+
+  std::vector<Edit>& edits() { return edits_; }
+  int references() const { return references_ - 1; }
+
+ private:
+  std::vector<Edit> edits_;
+  int references_ = 1;
+};
+
+// A PNG file's pixels, read with cairo; empty when it cannot be read.
+Image readPng(const std::string& path);
+// Writes `image` as a PNG file; false on failure.
+bool writePng(const Image& image, const std::string& path);
+
+// Open file descriptors of this process.
+int openFileDescriptors();
+
+#endif  // QUORVEL_TESTS_X11_HOST_H_
