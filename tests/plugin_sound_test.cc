@@ -320,30 +320,44 @@ TEST_F(PluginHostTest, OddContextsNeverGiveNoiseSilenceOrClicks) {
 
 TEST_F(PluginHostTest, BadQueuesNeverReachOutsideTheBlockOrStopTheSound) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  // A queue for Depth handed in with a block of 256 samples.
+  // A queue for Depth handed in with each block of 256 samples, and the
+  // well-formed queue it must sound like: values that are not numbers left
+  // out, values out of range at the nearest end, offsets outside the block
+  // at its nearest sample, and an offset before the point before it at that
+  // point's.
   struct Case {
     const char* what;
     std::vector<ValueQueue::Point> points;
+    std::vector<ValueQueue::Point> mended;
   };
   const Case cases[] = {
-      {"out of order", {{200, 0.2}, {10, 0.9}, {100, 0.4}}},
-      {"before the block", {{-5, 0.2}, {-1000000, 0.3}}},
-      {"after the block", {{256, 0.2}, {1 << 30, 0.9}}},
-      {"not numbers", {{10, nan}, {20, nan}}},
-      {"numbers out of range", {{10, -3.0}, {20, 1e9}}},
-      {"everything at once", {{300, nan}, {-4, 0.8}, {255, -1}, {7, 0.5}}},
+      {"out of order",
+       {{200, 0.2}, {10, 0.9}, {100, 0.4}},
+       {{200, 0.2}, {200, 0.9}, {200, 0.4}}},
+      {"before the block", {{-5, 0.2}, {-1000000, 0.3}}, {{0, 0.2}, {0, 0.3}}},
+      {"after the block", {{256, 0.2}, {1 << 30, 0.9}}, {{255, 0.2}, {255, 0.9}}},
+      {"not numbers", {{10, nan}, {20, nan}}, {}},
+      {"numbers out of range", {{10, -3.0}, {20, 1e9}}, {{10, 0.0}, {20, 1.0}}},
+      {"everything at once",
+       {{300, nan}, {-4, 0.8}, {255, -1}, {7, 0.5}},
+       {{0, 0.8}, {255, 0.0}, {255, 0.5}}},
   };
   for (int size : {vst3::kSample32, vst3::kSample64}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message()
                    << c.what << (size == vst3::kSample32 ? ", 32" : ", 64"));
       RunningProcessor p(factory(), kRate, size, quorvelState(10, 50, 0));
-      ASSERT_TRUE(p.ready());
+      RunningProcessor mended(factory(), kRate, size, quorvelState(10, 50, 0));
+      ASSERT_TRUE(p.ready() && mended.ready());
       Stereo out = p.run(testSignal(kRate, 2560), 256);
+      mended.run(testSignal(kRate, 2560), 256);
       for (int block = 0; block < 20; ++block) {
-        ParameterChanges changes;
+        ParameterChanges changes, mendedChanges;
         changes.add(ValueQueue(kDepth, c.points));
+        mendedChanges.add(ValueQueue(kDepth, c.mended));
         const Stereo part = p.block(testSignal(kRate, 256), &changes);
+        EXPECT_EQ(part, mended.block(testSignal(kRate, 256), &mendedChanges))
+            << "block " << block;
         EXPECT_EQ(notFinite(part), "") << "block " << block;
         for (int ch = 0; ch < 2; ++ch) {
           out[ch].insert(out[ch].end(), part[ch].begin(), part[ch].end());
@@ -561,9 +575,6 @@ TEST_F(PluginHostTest, BypassAndDepthZeroPassDenormalsUntouched) {
 }
 
 TEST_F(PluginHostTest, SixtyFourBitSamplesKeepTheirPrecision) {
-  RunningProcessor p(factory(), kRate, vst3::kSample64,
-                     quorvelState(3.0, 50.0, 0.0));
-  ASSERT_TRUE(p.ready());
   // Values a float cannot hold: they differ from their nearest float by far
   // more than 1e-12.
   Stereo in;
@@ -571,12 +582,33 @@ TEST_F(PluginHostTest, SixtyFourBitSamplesKeepTheirPrecision) {
     in[0].push_back(0.1 + 1e-9 * n);
     in[1].push_back(-0.3 - 1e-10 * n);
   }
-  const Stereo out = p.run(in, 512);
-  for (int ch = 0; ch < 2; ++ch) {
+  // At a steady rate, and while Rate moves from 3 to 9 Hz along a line over
+  // the first 6,000 samples (the gains then come one by one).
+  struct Case {
+    const char* what;
+    std::vector<RunningProcessor::Change> changes;
+    double (*rateAt)(int n);
+  };
+  const Case cases[] = {
+      {"steady", {}, [](int) { return 3.0; }},
+      {"Rate moving",
+       {{0, kRate_, rateNormalized(3.0)}, {6000, kRate_, rateNormalized(9.0)}},
+       [](int n) { return n < 6000 ? 3.0 + 6.0 * n / 6000 : 9.0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunningProcessor p(factory(), kRate, vst3::kSample64,
+                       quorvelState(3.0, 50.0, 0.0));
+    ASSERT_TRUE(p.ready());
+    const Stereo out = p.run(in, 9000, c.changes);
+    long double phase = 0;
     for (int n = 0; n < 9000; ++n) {
-      const double gain = gainAt(fraction(3.0 * n / kRate), 0.5);
-      ASSERT_NEAR(out[ch][n], in[ch][n] * gain, 1e-12)
-          << "channel " << ch << " at " << n;
+      const double gain = gainAt(static_cast<double>(phase), 0.5);
+      for (int ch = 0; ch < 2; ++ch) {
+        ASSERT_NEAR(out[ch][n], in[ch][n] * gain, 1e-12)
+            << "channel " << ch << " at " << n;
+      }
+      phase += c.rateAt(n) / kRate;
     }
   }
 }
