@@ -385,15 +385,27 @@ TEST_F(PluginHostTest, DepthZeroAndBypassLeaveTheSignalAlone) {
   };
   for (const Format& format : kFormats) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.what << ", " << format.name);
-      RunningProcessor p(factory(), format.sampleRate, format.sampleSize,
-                         c.state);
-      ASSERT_TRUE(p.ready());
-      const Stereo in = testSignal(format.sampleRate, 20000);
-      const Stereo out = p.run(in, 512);
-      for (int ch = 0; ch < 2; ++ch) {
-        for (size_t n = 0; n < in[ch].size(); ++n) {
-          ASSERT_EQ(out[ch][n], in[ch][n]) << "channel " << ch << " at " << n;
+      // Also denormal numbers while denormals are flushed to zero, as audio
+      // threads run: multiplying by a gain of 1 would turn them into 0,
+      // copying does not.
+      for (bool denormals : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << format.name
+                                        << (denormals ? ", denormals" : ""));
+        RunningProcessor p(factory(), format.sampleRate, format.sampleSize,
+                           c.state);
+        ASSERT_TRUE(p.ready());
+        const double tiny =
+            format.sampleSize == vst3::kSample32 ? 1e-40f : 1e-310;
+        Stereo in = testSignal(format.sampleRate, 20000);
+        if (denormals) {
+          p.flushDenormals();
+          in = {Channel(3000, tiny), Channel(3000, -tiny)};
+        }
+        const Stereo out = p.run(in, 512);
+        for (int ch = 0; ch < 2; ++ch) {
+          for (size_t n = 0; n < in[ch].size(); ++n) {
+            ASSERT_EQ(out[ch][n], in[ch][n]) << "channel " << ch << " at " << n;
+          }
         }
       }
     }

@@ -335,7 +335,9 @@ TEST_F(PluginHostTest, BadQueuesNeverReachOutsideTheBlockOrStopTheSound) {
        {{200, 0.2}, {10, 0.9}, {100, 0.4}},
        {{200, 0.2}, {200, 0.9}, {200, 0.4}}},
       {"before the block", {{-5, 0.2}, {-1000000, 0.3}}, {{0, 0.2}, {0, 0.3}}},
-      {"after the block", {{256, 0.2}, {1 << 30, 0.9}}, {{255, 0.2}, {255, 0.9}}},
+      {"after the block",
+       {{256, 0.2}, {1 << 30, 0.9}},
+       {{255, 0.2}, {255, 0.9}}},
       {"not numbers", {{10, nan}, {20, nan}}, {}},
       {"numbers out of range", {{10, -3.0}, {20, 1e9}}, {{10, 0.0}, {20, 1.0}}},
       {"everything at once",
@@ -539,37 +541,6 @@ TEST_F(PluginHostTest, StaysOnTheExactCurveForTenMinutes) {
     if (size == vst3::kSample64) {
       const double drift = std::fabs(along / across) / 600;  // cycles a second
       EXPECT_LT(drift, 1e-9);
-    }
-  }
-}
-
-TEST_F(PluginHostTest, BypassAndDepthZeroPassDenormalsUntouched) {
-  // Audio threads run with denormals flushed to zero: multiplying by a gain
-  // of 1 would turn these to 0, copying does not.
-  const float tiny32 = 1e-40f;
-  const double tiny64 = 1e-310;
-  struct Case {
-    const char* what;
-    std::string state;
-  };
-  const Case cases[] = {{"bypass", quorvelState(5, 100, 1)},
-                        {"depth 0", quorvelState(5, 0, 0)}};
-  for (const Format& format : kFormats) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.what << ", " << format.name);
-      RunningProcessor p(factory(), format.sampleRate, format.sampleSize,
-                         c.state);
-      ASSERT_TRUE(p.ready());
-      p.flushDenormals();
-      const double tiny =
-          format.sampleSize == vst3::kSample32 ? tiny32 : tiny64;
-      Stereo in = {Channel(3000, tiny), Channel(3000, -tiny)};
-      const Stereo out = p.run(in, 512);
-      for (int ch = 0; ch < 2; ++ch) {
-        for (size_t n = 0; n < out[ch].size(); ++n) {
-          ASSERT_EQ(out[ch][n], in[ch][n]) << "channel " << ch << " at " << n;
-        }
-      }
     }
   }
 }

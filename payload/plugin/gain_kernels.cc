@@ -35,6 +35,20 @@ template <typename Sample>
   return value;
 }
 
+// Sample `k` of both channels turned by `gain`; returns the larger of `top`
+// and the magnitudes written.
+template <typename Sample>
+[[gnu::always_inline]] inline BitsOf<Sample> turnSample(
+    Sample gain, const Sample* left, const Sample* right, Sample* toLeft,
+    Sample* toRight, int k, BitsOf<Sample> top) {
+  const Sample l = left[k] * gain, r = right[k] * gain;
+  toLeft[k] = l;
+  toRight[k] = r;
+  const BitsOf<Sample> bits =
+      magnitudeBits(l) > magnitudeBits(r) ? magnitudeBits(l) : magnitudeBits(r);
+  return bits > top ? bits : top;
+}
+
 // gain = 1 - h + h * cos, the same depth for every sample.
 template <typename Sample>
 [[gnu::always_inline]] inline double turnSteady(
@@ -48,13 +62,7 @@ template <typename Sample>
   for (int k = 0; k < count; ++k) {
     const Sample gain =
         offset + cosScale * cosTable[k] + sinScale * sinTable[k];
-    const Sample l = left[k] * gain, r = right[k] * gain;
-    toLeft[k] = l;
-    toRight[k] = r;
-    const BitsOf<Sample> bits = magnitudeBits(l) > magnitudeBits(r)
-                                    ? magnitudeBits(l)
-                                    : magnitudeBits(r);
-    top = bits > top ? bits : top;
+    top = turnSample(gain, left, right, toLeft, toRight, k, top);
   }
   return sampleOf<Sample>(top);
 }
@@ -70,13 +78,7 @@ template <typename Sample>
   for (int k = 0; k < count; ++k) {
     const Sample cosine = cellCos * cosTable[k] - cellSin * sinTable[k];
     const Sample gain = 1 + halfDepths[k] * (cosine - 1);
-    const Sample l = left[k] * gain, r = right[k] * gain;
-    toLeft[k] = l;
-    toRight[k] = r;
-    const BitsOf<Sample> bits = magnitudeBits(l) > magnitudeBits(r)
-                                    ? magnitudeBits(l)
-                                    : magnitudeBits(r);
-    top = bits > top ? bits : top;
+    top = turnSample(gain, left, right, toLeft, toRight, k, top);
   }
   return sampleOf<Sample>(top);
 }
