@@ -22,6 +22,7 @@
 #include <set>
 
 #include "plugin/vst3_view.h"
+#include "plugin_fixture.h"
 #include "plugin_host.h"
 #include "test_support.h"
 #include "x11_host.h"
@@ -32,16 +33,6 @@ namespace fs = std::filesystem;
 
 const std::string kContents = "./Contents/";
 const std::string kModuleMember = "./Contents/x86_64-linux/Quorvel_1_1.so";
-
-const char* iid(const vst3::Uid& uid) { return vst3::tuid(uid); }
-
-std::string archiveMember(const std::string& name) {
-  for (const TarMember& member : tarMembers(embeddedArchive())) {
-    if (member.name == name) return member.data;
-  }
-  ADD_FAILURE() << name << " is not in the embedded archive";
-  return "";
-}
 
 // Lays out the bundle from the embedded archive under `folder`, with the
 // module under test in it; returns the module's path.
@@ -110,7 +101,7 @@ struct UiView {
 std::vector<UiView> uiViews() {
   std::vector<UiView> views;
   for (const Element& e :
-       elements(archiveMember("./Contents/Resources/editor.uidesc"), "view")) {
+       elements(bundleMember("./Contents/Resources/editor.uidesc"), "view")) {
     const auto [x, y] = pairOf(e.at("origin"));
     const auto [w, h] = pairOf(e.at("size"));
     views.push_back({e, x, y, w, h});
@@ -178,103 +169,31 @@ int differingPixels(const Image& a, const Image& b, int x, int y, int width,
 
 // A processor set up and processing stereo 32-bit blocks, whose output
 // level the test forwards to the controller as a host does.
-class Playback {
- public:
-  explicit Playback(vst3::IPluginFactory* factory) {
-    for (int i = 0; i < factory->countClasses(); ++i) {
-      vst3::PClassInfo info;
-      factory->getClassInfo(i, &info);
-      if (std::string(info.category) != "Audio Module Class") continue;
-      void* obj = nullptr;
-      factory->createInstance(info.cid, iid(vst3::kIComponentIid), &obj);
-      component_ = static_cast<vst3::IComponent*>(obj);
-    }
-    if (component_ == nullptr) return;
-    component_->initialize(nullptr);
-    void* obj = nullptr;
-    component_->queryInterface(iid(vst3::kIAudioProcessorIid), &obj);
-    audio_ = static_cast<vst3::IAudioProcessor*>(obj);
-    vst3::SpeakerArrangement in = vst3::kStereo, out = vst3::kStereo;
-    audio_->setBusArrangements(&in, 1, &out, 1);
-    vst3::ProcessSetup setup{0, vst3::kSample32, 512, 48000};
-    audio_->setupProcessing(setup);
-    component_->setActive(true);
-    audio_->setProcessing(true);
-  }
-  Playback(const Playback&) = delete;
-  Playback& operator=(const Playback&) = delete;
-  ~Playback() {
-    if (audio_ != nullptr) {
-      audio_->setProcessing(false);
-      component_->setActive(false);
-      audio_->release();
-    }
-    if (component_ != nullptr) {
-      component_->terminate();
-      component_->release();
+// Plays one 512-frame block of a sine of `amplitude` through `processor`
+// (stereo, 32-bit, 48 kHz), hands the output level it reports to
+// `controller` as a host does, and returns the output's peak.
+double play(RunningProcessor& processor, double amplitude,
+            vst3::IEditController* controller) {
+  Stereo in;
+  for (int c = 0; c < 2; ++c) {
+    for (int n = 0; n < 512; ++n) {
+      in[c].push_back(static_cast<float>(
+          amplitude * std::sin(2 * M_PI * 440 * n / 48000.0)));
     }
   }
-
-  bool ready() const { return audio_ != nullptr; }
-
-  // Processes one 512-frame block of a sine of `amplitude`; forwards the
-  // output level to `controller` and returns the output's peak.
-  double block(double amplitude, vst3::IEditController* controller) {
-    std::array<std::vector<float>, 4> channels;
-    float* pointers[4];
-    for (int c = 0; c < 4; ++c) {
-      channels[c].resize(512);
-      for (int n = 0; n < 512; ++n) {
-        channels[c][n] = static_cast<float>(
-            amplitude * std::sin(2 * M_PI * 440 * (frame_ + n) / 48000.0));
-      }
-      pointers[c] = channels[c].data();
-    }
-    frame_ += 512;
-    vst3::AudioBusBuffers in{}, out{};
-    in.numChannels = out.numChannels = 2;
-    in.channelBuffers32 = pointers;
-    out.channelBuffers32 = pointers + 2;
-    ParameterChanges outputChanges;
-    vst3::ProcessData data{};
-    data.symbolicSampleSize = vst3::kSample32;
-    data.numSamples = 512;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.outputParameterChanges = &outputChanges;
-    EXPECT_EQ(audio_->process(data), vst3::kResultOk);
-    for (int i = 0; i < outputChanges.getParameterCount(); ++i) {
-      vst3::IParamValueQueue* queue = outputChanges.getParameterData(i);
-      std::int32_t offset = 0;
-      double value = 0;
-      const int points = queue->getPointCount();
-      if (points > 0 &&
-          queue->getPoint(points - 1, offset, value) == vst3::kResultOk) {
-        controller->setParamNormalized(queue->getParameterId(), value);
-      }
-    }
-    double peak = 0;
-    for (float s : channels[2]) peak = std::max(peak, std::fabs(double{s}));
-    return peak;
-  }
-
- private:
-  vst3::IComponent* component_ = nullptr;
-  vst3::IAudioProcessor* audio_ = nullptr;
-  long frame_ = 0;
-};
+  const Stereo out = processor.block(in);
+  controller->setParamNormalized(5, processor.outputLevel());
+  double peak = 0;
+  for (double s : out[0]) peak = std::max(peak, std::fabs(s));
+  return peak;
+}
 
 vst3::IEditController* createController(vst3::IPluginFactory* factory) {
-  for (int i = 0; i < factory->countClasses(); ++i) {
-    vst3::PClassInfo info;
-    factory->getClassInfo(i, &info);
-    if (std::string(info.category) != "Component Controller Class") continue;
-    void* obj = nullptr;
-    factory->createInstance(info.cid, iid(vst3::kIEditControllerIid), &obj);
-    return static_cast<vst3::IEditController*>(obj);
-  }
-  return nullptr;
+  void* obj = nullptr;
+  factory->createInstance(
+      classIdOf(factory, "Component Controller Class").data(),
+      iidBytes(vst3::kIEditControllerIid), &obj);
+  return static_cast<vst3::IEditController*>(obj);
 }
 
 // The module in a bundle of its own, its controller, and an X server.
@@ -311,7 +230,7 @@ class EditorTest : public ::testing::Test {
     if (scale != 1.0f) {
       void* obj = nullptr;
       EXPECT_EQ(view->queryInterface(
-                    iid(vst3::kIPlugViewContentScaleSupportIid), &obj),
+                    iidBytes(vst3::kIPlugViewContentScaleSupportIid), &obj),
                 vst3::kResultOk);
       auto* scaling = static_cast<vst3::IPlugViewContentScaleSupport*>(obj);
       EXPECT_EQ(scaling->setContentScaleFactor(scale), vst3::kResultOk);
@@ -369,7 +288,7 @@ TEST_F(EditorTest, OffersOneViewNamedEditorForX11Windows) {
   const UiView panel = [] {
     UiView v{};
     for (const Element& e : elements(
-             archiveMember("./Contents/Resources/editor.uidesc"), "template")) {
+             bundleMember("./Contents/Resources/editor.uidesc"), "template")) {
       const auto [w, h] = pairOf(e.at("size"));
       v.width = w;
       v.height = h;
@@ -401,7 +320,7 @@ TEST_F(EditorTest, OffersOneViewNamedEditorForX11Windows) {
   };
   for (const Interface& i : interfaces) {
     void* obj = reinterpret_cast<void*>(1);
-    EXPECT_EQ(view->queryInterface(iid(i.id), &obj) == vst3::kResultOk,
+    EXPECT_EQ(view->queryInterface(iidBytes(i.id), &obj) == vst3::kResultOk,
               i.answered)
         << i.name;
     EXPECT_EQ(obj != nullptr, i.answered) << i.name;
@@ -411,8 +330,7 @@ TEST_F(EditorTest, OffersOneViewNamedEditorForX11Windows) {
 }
 
 TEST_F(EditorTest, UidescNamesOnlyTheParametersWithTheirIdsAndItsPictures) {
-  const std::string uidesc =
-      archiveMember("./Contents/Resources/editor.uidesc");
+  const std::string uidesc = bundleMember("./Contents/Resources/editor.uidesc");
   std::map<std::string, int> tags;
   for (const Element& tag : elements(uidesc, "control-tag")) {
     tags[tag.at("name")] = std::stoi(tag.at("tag"));
@@ -604,7 +522,7 @@ int meterLit(const Image& shown, const std::string& resources) {
 }
 
 TEST_F(EditorTest, MeterMovesWhileAudioPlaysAndFallsBackInSilence) {
-  Playback playback(module_->factory());
+  RunningProcessor playback(module_->factory(), 48000, vst3::kSample32);
   ASSERT_TRUE(playback.ready());
   HostWindow window(480, 240);
   TestFrame frame(&runLoop_, &window);
@@ -617,7 +535,7 @@ TEST_F(EditorTest, MeterMovesWhileAudioPlaysAndFallsBackInSilence) {
   // About 10 ms of audio per 10 ms of pumping, as a host plays.
   int loudest = 0;
   for (int i = 0; i < 30; ++i) {
-    EXPECT_GT(playback.block(0.5, controller_), 0.1);
+    EXPECT_GT(play(playback, 0.5, controller_), 0.1);
     runLoop_.pump(10);
     loudest = std::max(loudest, meterLit(window.capture(), resources));
   }
@@ -625,7 +543,7 @@ TEST_F(EditorTest, MeterMovesWhileAudioPlaysAndFallsBackInSilence) {
   int last = loudest;
   bool fell = false;
   for (int i = 0; i < 300 && last > 0; ++i) {
-    playback.block(0.0, controller_);
+    play(playback, 0.0, controller_);
     runLoop_.pump(10);
     const int now = meterLit(window.capture(), resources);
     EXPECT_LE(now, last) << "rose in silence";
@@ -771,9 +689,9 @@ TEST_F(EditorTest, ScalingWhileShownAsksTheFrameForTheDoubleSize) {
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
   void* obj = nullptr;
-  ASSERT_EQ(
-      view->queryInterface(iid(vst3::kIPlugViewContentScaleSupportIid), &obj),
-      vst3::kResultOk);
+  ASSERT_EQ(view->queryInterface(
+                iidBytes(vst3::kIPlugViewContentScaleSupportIid), &obj),
+            vst3::kResultOk);
   auto* scaling = static_cast<vst3::IPlugViewContentScaleSupport*>(obj);
   struct Step {
     float factor;
@@ -895,7 +813,7 @@ TEST_F(EditorTest, MissingOrDamagedPicturesAreDrawnAsPlainShapes) {
   const fs::path resources = resourcesOf(scratch_.path());
   fs::remove(resources / "logo.png");
   std::ofstream(resources / "knob.png", std::ios::binary)
-      << archiveMember("./Contents/Resources/knob.png").substr(0, 100);
+      << bundleMember("./Contents/Resources/knob.png").substr(0, 100);
   std::ofstream(resources / "header.png", std::ios::binary) << "not a PNG";
   // The right format at the wrong size.
   fs::copy_file(resources / "led_on.png", resources / "switch_off.png",
@@ -977,7 +895,7 @@ TEST_F(EditorTest, DISABLED_MeasuresOpenTimeAndCpu) {
   std::printf(
       "open (createView + attached, first paint): first run %.2f ms, "
       "median of 20 %.2f ms\n",
-      opens.front(), opens[10]);
+      first, opens[10]);
 
   // The host's own loop with no view, then with the view idle, then with
   // the meter moving.
@@ -1046,9 +964,11 @@ TEST(EditorLibrariesTest, WithoutThemCreateViewRefusesAndAudioGoesOn) {
               createController(loaded.factory());
           controller->initialize(nullptr);
           const bool refused = controller->createView("editor") == nullptr;
-          Playback playback(loaded.factory());
-          const double peak =
-              playback.ready() ? playback.block(0.5, controller) : 0.0;
+          double peak = 0.0;
+          {
+            RunningProcessor playback(loaded.factory(), 48000, vst3::kSample32);
+            if (playback.ready()) peak = play(playback, 0.5, controller);
+          }
           controller->terminate();
           controller->release();
           std::exit(!refused ? 2 : peak < 0.1 ? 3 : 0);
