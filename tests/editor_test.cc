@@ -21,7 +21,8 @@
 #include <memory>
 #include <set>
 
-#include "plugin/vst3_view.h"
+#include "plugin/vst3/editing.h"
+#include "plugin/vst3/view.h"
 #include "plugin_fixture.h"
 #include "plugin_host.h"
 #include "test_support.h"

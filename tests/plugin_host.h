@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/vst3_interfaces.h"
+#include "plugin/vst3/base.h"
+#include "plugin/vst3/editing.h"
+#include "plugin/vst3/factory.h"
+#include "plugin/vst3/processing.h"
 
 // A loaded module: dlopen and ModuleEntry on construction, ModuleExit and
 // dlclose on destruction.

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/vst3_view.h"
+#include "plugin/vst3/editing.h"
+#include "plugin/vst3/view.h"
 
 // An Xvfb server on a display number it picks itself, with DISPLAY set to
 // it for as long as it runs.

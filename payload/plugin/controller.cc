@@ -1,11 +1,13 @@
-#include "controller.h"
+#include "plugin/controller.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "editor_libraries.h"
-#include "editor_view.h"
+#include "plugin/editor/libraries.h"
+#include "plugin/editor_view.h"
+#include "plugin/parameter_text.h"
+#include "plugin/state.h"
 
 namespace quorvel {
 
@@ -146,18 +148,45 @@ vst3::FUnknown* Controller::createView(vst3::FIDString name) {
   // the module loads where they are missing.
   const EditorLibraries* libraries = editorLibraries();
   if (libraries == nullptr) return nullptr;
-  return static_cast<vst3::IPlugView*>(EditorView::create(*this, *libraries));
+  return static_cast<vst3::IPlugView*>(EditorView::create(
+      *this, *static_cast<vst3::IEditController*>(this), *libraries));
 }
 
-void Controller::beginEdit(vst3::ParamID id) {
+double Controller::value(int id) {
+  return id >= 0 ? getParamNormalized(id) : 0.0;
+}
+
+void Controller::text(int id, double normalized, char* text, int size) {
+  vst3::String128 wide;
+  if (size < 1) return;
+  int n = 0;
+  if (id >= 0 && format(id, normalized, wide)) {
+    for (; wide[n] != 0 && n < size - 1; ++n) {
+      text[n] = wide[n] < 0x80 ? static_cast<char>(wide[n]) : ' ';
+    }
+  }
+  text[n] = '\0';
+}
+
+double Controller::defaultValue(int id) {
+  vst3::ParameterInfo info;
+  return id >= 0 && describe(id, info) ? info.defaultNormalizedValue : 0.0;
+}
+
+int Controller::stepCount(int id) {
+  return id >= 0 ? quorvel::stepCount(id) : 0;
+}
+
+void Controller::beginEdit(int id) {
   if (handler_ != nullptr) handler_->beginEdit(id);
 }
 
-void Controller::performEdit(vst3::ParamID id, vst3::ParamValue normalized) {
+void Controller::performEdit(int id, double normalized) {
+  setParamNormalized(id, normalized);
   if (handler_ != nullptr) handler_->performEdit(id, normalized);
 }
 
-void Controller::endEdit(vst3::ParamID id) {
+void Controller::endEdit(int id) {
   if (handler_ != nullptr) handler_->endEdit(id);
 }
 

@@ -3,15 +3,16 @@
 
 #include <atomic>
 
-#include "parameters.h"
-#include "vst3_interfaces.h"
-#include "vst3_view.h"
+#include "plugin/editor/edit_target.h"
+#include "plugin/parameters.h"
+#include "plugin/vst3/editing.h"
 
 namespace quorvel {
 
 // The edit side of Quorvel: its parameters, their texts and their state,
-// and its own editor (createView("editor")).
-class Controller : public vst3::IEditController {
+// and its own editor (createView("editor")), which edits it as an
+// EditTarget.
+class Controller : public vst3::IEditController, private EditTarget {
  public:
   // Made with one reference, which the caller owns.
   static Controller* create();
@@ -50,16 +51,19 @@ class Controller : public vst3::IEditController {
   vst3::tresult setComponentHandler(vst3::FUnknown* handler) override;
   vst3::FUnknown* createView(vst3::FIDString name) override;
 
-  // An edit made in the editor, passed on to the host's component handler
-  // (if it gave one): a gesture is beginEdit, performEdit for each change,
-  // then endEdit.
-  void beginEdit(vst3::ParamID id);
-  void performEdit(vst3::ParamID id, vst3::ParamValue normalized);
-  void endEdit(vst3::ParamID id);
-
  private:
   Controller();
   ~Controller();
+
+  // EditTarget: the editor's view of the parameters. Its edits take effect
+  // here and go on to the host's component handler (if it gave one).
+  double value(int id) override;
+  void text(int id, double normalized, char* text, int size) override;
+  double defaultValue(int id) override;
+  int stepCount(int id) override;
+  void beginEdit(int id) override;
+  void performEdit(int id, double normalized) override;
+  void endEdit(int id) override;
 
   void apply(const Settings& settings);
   Settings settings() const;

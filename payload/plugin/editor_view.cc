@@ -1,12 +1,9 @@
-#include "editor_view.h"
+#include "plugin/editor_view.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
-
-#include "controller.h"
-#include "editor_layout.h"
 
 namespace quorvel {
 namespace {
@@ -19,24 +16,25 @@ double monotonicSeconds() {
 
 }  // namespace
 
-EditorView* EditorView::create(Controller& controller,
+EditorView* EditorView::create(EditTarget& target, vst3::FUnknown& owner,
                                const EditorLibraries& libraries) {
   void* memory = std::malloc(sizeof(EditorView));
   return memory == nullptr ? nullptr
-                           : new (memory) EditorView(controller, libraries);
+                           : new (memory) EditorView(target, owner, libraries);
 }
 
-EditorView::EditorView(Controller& controller, const EditorLibraries& libraries)
-    : controller_(controller),
+EditorView::EditorView(EditTarget& target, vst3::FUnknown& owner,
+                       const EditorLibraries& libraries)
+    : owner_(owner),
       pictures_(libraries.cairo),
-      panel_(libraries.cairo, *this),
+      panel_(libraries.cairo, target),
       window_(libraries) {
-  controller_.addRef();
+  owner_.addRef();
 }
 
 EditorView::~EditorView() {
   detach();
-  controller_.release();
+  owner_.release();
 }
 
 vst3::tresult EditorView::queryInterface(const vst3::TUID iid, void** obj) {
@@ -212,22 +210,8 @@ void EditorView::takeEvents() {
 
 void EditorView::refresh() {
   takeEvents();
-  for (int id = 0; id < kParamCount; ++id) {
-    if (id != kOutputLevelId)
-      panel_.show(id, controller_.getParamNormalized(id));
-  }
-  panel_.showLevel(controller_.getParamNormalized(kOutputLevelId),
-                   monotonicSeconds());
+  panel_.refresh(monotonicSeconds());
   window_.present(panel_, pictures_);
 }
-
-void EditorView::beginEdit(int id) { controller_.beginEdit(id); }
-
-void EditorView::performEdit(int id, double normalized) {
-  controller_.setParamNormalized(id, normalized);
-  controller_.performEdit(id, normalized);
-}
-
-void EditorView::endEdit(int id) { controller_.endEdit(id); }
 
 }  // namespace quorvel

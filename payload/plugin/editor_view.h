@@ -3,15 +3,14 @@
 
 #include <atomic>
 
-#include "editor_libraries.h"
-#include "editor_window.h"
-#include "panel.h"
-#include "pictures.h"
-#include "vst3_view.h"
+#include "plugin/editor/edit_target.h"
+#include "plugin/editor/libraries.h"
+#include "plugin/editor/panel.h"
+#include "plugin/editor/pictures.h"
+#include "plugin/editor/window.h"
+#include "plugin/vst3/view.h"
 
 namespace quorvel {
-
-class Controller;
 
 // Quorvel's own editor as the host sees it: a view that shows the panel in
 // a window of its own inside the host's, driven by the host's run loop (its
@@ -20,12 +19,12 @@ class Controller;
 class EditorView : public vst3::IPlugView,
                    public vst3::IPlugViewContentScaleSupport,
                    public vst3::IEventHandler,
-                   public vst3::ITimerHandler,
-                   private EditSink {
+                   public vst3::ITimerHandler {
  public:
-  // Made with one reference, which the caller owns; keeps a reference to
-  // `controller`. Null when memory runs out.
-  static EditorView* create(Controller& controller,
+  // Made with one reference, which the caller owns. The panel shows and
+  // edits `target`; a reference to `owner`, the object that `target` is
+  // part of, is kept as long as the view lives. Null when memory runs out.
+  static EditorView* create(EditTarget& target, vst3::FUnknown& owner,
                             const EditorLibraries& libraries);
 
   EditorView(const EditorView&) = delete;
@@ -65,24 +64,20 @@ class EditorView : public vst3::IPlugView,
   static constexpr int kRefreshesPerSecond = 30;
 
  private:
-  EditorView(Controller& controller, const EditorLibraries& libraries);
+  EditorView(EditTarget& target, vst3::FUnknown& owner,
+             const EditorLibraries& libraries);
   ~EditorView();
-
-  // EditSink
-  void beginEdit(int id) override;
-  void performEdit(int id, double normalized) override;
-  void endEdit(int id) override;
 
   // Undoes everything `attached` did.
   void detach();
-  // Shows the controller's values, takes waiting events and draws what
+  // Shows the target's values, takes waiting events and draws what
   // changed.
   void refresh();
   void takeEvents();
   void loadPictures();
 
   std::atomic<std::uint32_t> references_{1};
-  Controller& controller_;
+  vst3::FUnknown& owner_;
   Pictures pictures_;
   Panel panel_;
   EditorWindow window_;

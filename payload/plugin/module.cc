@@ -1,10 +1,10 @@
 // The module's entry points and its class factory.
 #include <cstring>
 
-#include "controller.h"
-#include "plugin_info.h"
-#include "processor.h"
-#include "vst3_interfaces.h"
+#include "plugin/controller.h"
+#include "plugin/plugin_info.h"
+#include "plugin/processor.h"
+#include "plugin/vst3/factory.h"
 
 namespace quorvel {
 namespace {

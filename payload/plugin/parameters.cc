@@ -1,24 +1,10 @@
-#include "parameters.h"
+#include "plugin/parameters.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace quorvel {
 namespace {
-
-// One parameter's range, texts and flags. A list parameter (`names` set)
-// has one entry per step, and its plain value is the entry's index.
-struct Param {
-  const char* title;
-  const char* units;
-  double min;
-  double max;
-  double defaultValue;
-  int decimals;
-  int flags;
-  const char* const* names;
-  int stepCount;
-};
 
 const char* const kOffOn[] = {"Off", "On"};
 
@@ -45,137 +31,20 @@ const Param kParams[kParamCount] = {
     {"Output level", "dB", 0.0, 1.0, 0.0, 1, vst3::kIsReadOnly, nullptr, 0},
 };
 
-const char kMagic[4] = {'Q', 'R', 'V', 'L'};
-constexpr std::uint32_t kVersion = 2;
-constexpr std::uint32_t kBodySize = kSavedParamCount * sizeof(double);
-constexpr std::uint32_t kFirstVersion = 1;
-constexpr std::uint32_t kFirstBodySize = 3 * sizeof(double);
-
 // Also `min` for a value that is not a number.
 double clamp(double value, double min, double max) {
   return !(value >= min) ? min : value > max ? max : value;
 }
+
+}  // namespace
+
+const Param& param(vst3::ParamID id) { return kParams[id]; }
 
 void copyText(const char* from, vst3::char16* to) {
   int i = 0;
   for (; from[i] != '\0' && i < 127; ++i) to[i] = from[i];
   to[i] = 0;
 }
-
-// `text` in lower case without spaces into `out` (room for `size` bytes);
-// false for text that is not printable ASCII or too long.
-bool simplify(const vst3::char16* text, char* out, int size) {
-  int n = 0;
-  for (int i = 0; text[i] != 0; ++i) {
-    const vst3::char16 c = text[i];
-    if (c == ' ') continue;
-    if (c < 0x20 || c > 0x7E || n == size - 1) return false;
-    out[n++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  out[n] = '\0';
-  return true;
-}
-
-void simplify(const char* text, char* out, int size) {
-  vst3::char16 wide[64];
-  copyText(text, wide);
-  wide[63] = 0;
-  simplify(wide, out, size);
-}
-
-// `value` rounded to `decimals` places as text, by hand: printf's decimal
-// point depends on the host's locale, and the module links no C++ library
-// for std::to_chars.
-void writeFixed(double value, int decimals, char* out) {
-  long scale = 1;
-  for (int i = 0; i < decimals; ++i) scale *= 10;
-  const long scaled = std::lround(std::fabs(value) * scale);
-  int n = 0;
-  if (value < 0 && scaled != 0) out[n++] = '-';
-  char digits[24];
-  int count = 0;
-  for (long rest = scaled; count == 0 || rest > 0 || count <= decimals;
-       rest /= 10) {
-    digits[count++] = static_cast<char>('0' + rest % 10);
-  }
-  while (count > 0) {
-    if (count == decimals) out[n++] = '.';
-    out[n++] = digits[--count];
-  }
-  out[n] = '\0';
-}
-
-// Reads a decimal number ("-12.75") at the start of `s`; the rest is left
-// in `*end`. By hand for the same reasons as writeFixed. Digits are summed
-// as a whole number and divided once, so "0.25" comes out as exactly 0.25.
-bool readDecimal(const char* s, double& value, const char** end) {
-  bool negative = false;
-  if (*s == '-' || *s == '+') negative = *s++ == '-';
-  double whole = 0.0;
-  double divisor = 1.0;
-  int digits = 0;
-  for (; *s >= '0' && *s <= '9' && digits < 18; ++s, ++digits) {
-    whole = whole * 10 + (*s - '0');
-  }
-  if (*s == '.') {
-    for (++s; *s >= '0' && *s <= '9' && digits < 18; ++s, ++digits) {
-      whole = whole * 10 + (*s - '0');
-      divisor *= 10;
-    }
-  }
-  if (digits == 0 || (*s >= '0' && *s <= '9')) return false;
-  value = (negative ? -whole : whole) / divisor;
-  *end = s;
-  return true;
-}
-
-// The entry of list `p` that `s` (simplified) names, or -1. Besides the
-// entries' own names, "0" and "1" name Off and On, and a note value may be
-// written short: "1/4d" or "1/4." for dotted, "1/4t" for triplet.
-int findEntry(const Param& p, const char* s) {
-  char wanted[32];
-  const int length = static_cast<int>(std::strlen(s));
-  if (length >= static_cast<int>(sizeof wanted)) return -1;
-  std::memcpy(wanted, s, length + 1);
-  if (p.names == kOffOn && length == 1 && (s[0] == '0' || s[0] == '1')) {
-    return s[0] - '0';
-  }
-  if (p.names == kDivisionNames && length > 1) {
-    const char last = wanted[length - 1];
-    const char* word = last == 'd' || last == '.' ? "dotted"
-                       : last == 't'              ? "triplet"
-                                                  : nullptr;
-    const bool spelled =
-        length > 6 &&
-        (std::strcmp(wanted + length - 6, "dotted") == 0 ||
-         (length > 7 && std::strcmp(wanted + length - 7, "triplet") == 0));
-    if (word != nullptr && !spelled &&
-        length - 1 + std::strlen(word) < sizeof wanted) {
-      std::strcpy(wanted + length - 1, word);
-    }
-  }
-  for (int i = 0; i <= p.stepCount; ++i) {
-    char name[32];
-    simplify(p.names[i], name, sizeof name);
-    if (std::strcmp(name, wanted) == 0) return i;
-  }
-  return -1;
-}
-
-bool readExactly(vst3::IBStream* stream, void* buffer, std::int32_t size) {
-  std::int32_t done = 0;
-  return stream->read(buffer, size, &done) == vst3::kResultOk && done == size;
-}
-
-bool writeExactly(vst3::IBStream* stream, const void* buffer,
-                  std::int32_t size) {
-  std::int32_t done = 0;
-  return stream->write(const_cast<void*>(buffer), size, &done) ==
-             vst3::kResultOk &&
-         done == size;
-}
-
-}  // namespace
 
 double divisionQuarters(int index) {
   return kDivisionQuarters[index < 0                 ? 0
@@ -223,96 +92,6 @@ bool describe(vst3::ParamID id, vst3::ParameterInfo& info) {
   info.defaultNormalizedValue = toNormalized(id, p.defaultValue);
   info.unitId = 0;
   info.flags = p.flags;
-  return true;
-}
-
-bool format(vst3::ParamID id, double normalized, vst3::String128 text) {
-  if (id >= kParamCount) return false;
-  const Param& p = kParams[id];
-  const double plain = toPlain(id, normalized);
-  char out[40];
-  if (p.names != nullptr) {
-    std::strcpy(out, p.names[static_cast<int>(plain)]);
-  } else if (id == kOutputLevelId) {
-    if (plain > 0.0) {
-      writeFixed(20.0 * std::log10(plain), p.decimals, out);
-    } else {
-      std::strcpy(out, "-inf");
-    }
-    std::strcat(out, " dB");
-  } else {
-    writeFixed(plain, p.decimals, out);
-    std::strcat(out, " ");
-    std::strcat(out, p.units);
-  }
-  copyText(out, text);
-  return true;
-}
-
-bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized) {
-  if (id >= kParamCount || text == nullptr) return false;
-  const Param& p = kParams[id];
-  char s[64];
-  if (!simplify(text, s, sizeof s)) return false;
-  if (p.names != nullptr) {
-    const int entry = findEntry(p, s);
-    if (entry < 0) return false;
-    normalized = toNormalized(id, entry);
-    return true;
-  }
-  char units[8];
-  simplify(p.units, units, sizeof units);
-  double value = 0.0;
-  const char* rest = s;
-  if (id == kOutputLevelId && std::strncmp(s, "-inf", 4) == 0) {
-    value = 0.0;
-    rest = s + 4;
-  } else if (!readDecimal(s, value, &rest)) {
-    return false;
-  } else if (id == kOutputLevelId) {
-    value = std::pow(10.0, value / 20.0);
-  }
-  if (*rest != '\0' && std::strcmp(rest, units) != 0) return false;
-  normalized = toNormalized(id, value);
-  return true;
-}
-
-bool writeState(vst3::IBStream* stream, const Settings& settings) {
-  if (stream == nullptr) return false;
-  unsigned char record[12 + kBodySize];
-  const std::uint32_t header[2] = {kVersion, kBodySize};
-  const double body[kSavedParamCount] = {settings.rate, settings.depth,
-                                         settings.bypass, settings.sync,
-                                         settings.division};
-  std::memcpy(record, kMagic, 4);
-  std::memcpy(record + 4, header, sizeof header);
-  std::memcpy(record + 12, body, sizeof body);
-  return writeExactly(stream, record, sizeof record);
-}
-
-bool readState(vst3::IBStream* stream, Settings& settings) {
-  if (stream == nullptr) return false;
-  unsigned char head[12];
-  if (!readExactly(stream, head, sizeof head)) return false;
-  std::uint32_t header[2];
-  std::memcpy(header, head + 4, sizeof header);
-  const bool current = header[0] == kVersion && header[1] == kBodySize;
-  const bool first = header[0] == kFirstVersion && header[1] == kFirstBodySize;
-  if (std::memcmp(head, kMagic, 4) != 0 || !(current || first)) return false;
-  Settings read;
-  double body[kSavedParamCount] = {read.rate, read.depth, read.bypass,
-                                   read.sync, read.division};
-  if (!readExactly(stream, body, static_cast<std::int32_t>(header[1]))) {
-    return false;
-  }
-  for (int i = 0; i < kSavedParamCount; ++i) {
-    if (!isValidPlain(i, body[i])) return false;
-  }
-  settings.rate = body[kRateId];
-  settings.depth = body[kDepthId];
-  settings.bypass = body[kBypassId] >= 0.5 ? 1.0 : 0.0;
-  settings.sync = body[kSyncId] >= 0.5 ? 1.0 : 0.0;
-  settings.division = std::round(body[kDivisionId]);
   return true;
 }
 

@@ -1,7 +1,7 @@
 #ifndef QUORVEL_PLUGIN_PARAMETERS_H_
 #define QUORVEL_PLUGIN_PARAMETERS_H_
 
-#include "vst3_interfaces.h"
+#include "plugin/vst3/editing.h"
 
 namespace quorvel {
 
@@ -50,21 +50,25 @@ int stepCount(vst3::ParamID id);
 // Fills `info` for parameter `id`; false for an unknown id.
 bool describe(vst3::ParamID id, vst3::ParameterInfo& info);
 
-// Writes the value of `id` at `normalized` as text ("4.00 Hz", "50.0 %",
-// "On", "1/8 dotted", "-6.0 dB"), and reads such a text back; false for an
-// unknown id or text.
-bool format(vst3::ParamID id, double normalized, vst3::String128 text);
-bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized);
+// One parameter's range, texts and flags. A list parameter (`names` set)
+// has one entry per step, and its plain value is the entry's index.
+struct Param {
+  const char* title;
+  const char* units;
+  double min;
+  double max;
+  double defaultValue;
+  int decimals;
+  int flags;
+  const char* const* names;
+  int stepCount;
+};
 
-// The saved state: "QRVL", the version and the size of what follows as
-// little-endian 32-bit words, then the plain values as little-endian
-// doubles. Version 2 (40 bytes of values) holds rate, depth, bypass, sync and
-// division; version 1 (24 bytes), as the first release saved it, holds the
-// first three and reads as sync off and the default division. Reading
-// refuses any other header, a short stream and values out of range, and
-// leaves `settings` alone then.
-bool writeState(vst3::IBStream* stream, const Settings& settings);
-bool readState(vst3::IBStream* stream, Settings& settings);
+// Parameter `id` (below kParamCount).
+const Param& param(vst3::ParamID id);
+
+// `from` as UTF-16 into `to`, which holds 128 characters.
+void copyText(const char* from, vst3::char16* to);
 
 }  // namespace quorvel
 

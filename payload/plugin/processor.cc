@@ -1,4 +1,4 @@
-#include "processor.h"
+#include "plugin/processor.h"
 
 #include <climits>
 #include <cmath>
@@ -6,9 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "automation.h"
-#include "gain_kernels.h"
-#include "plugin_info.h"
+#include "plugin/automation.h"
+#include "plugin/engine/gain_kernels.h"
+#include "plugin/plugin_info.h"
+#include "plugin/state.h"
 
 namespace quorvel {
 namespace {
@@ -22,6 +23,13 @@ constexpr double kFastestTempo = 1000.0;
 float** buffers32(vst3::AudioBusBuffers& bus) { return bus.channelBuffers32; }
 double** buffers64(vst3::AudioBusBuffers& bus) { return bus.channelBuffers64; }
 
+// How the followers take a point's normalized value: Rate in Hz, Depth as a
+// share of 100 %, Bypass off or on.
+Range followedRange(ParamId id) {
+  const Param& p = param(id);
+  return id == kDepthId ? Range{0.0, 1.0, 0} : Range{p.min, p.max, p.stepCount};
+}
+
 bool isMainAudio(std::int32_t type, std::int32_t dir, std::int32_t index) {
   return type == vst3::kAudio &&
          (dir == vst3::kInput || dir == vst3::kOutput) && index == 0;
@@ -34,7 +42,10 @@ Processor* Processor::create() {
   return memory == nullptr ? nullptr : new (memory) Processor();
 }
 
-Processor::Processor() : rate_(kRateId), depth_(kDepthId), bypass_(kBypassId) {
+Processor::Processor()
+    : rate_(followedRange(kRateId)),
+      depth_(followedRange(kDepthId)),
+      bypass_(followedRange(kBypassId)) {
   const Settings defaults;
   const double values[kSavedParamCount] = {defaults.rate, defaults.depth,
                                            defaults.bypass, defaults.sync,
@@ -177,8 +188,7 @@ vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
   // A rate that is not a number, below a sample a second (where the cycle
   // would turn by more than any count of cycles a double holds), infinite or
   // too high to count the ramp's samples in an int is refused.
-  if (!(setup.sampleRate >= 1.0 &&
-        setup.sampleRate * kRampSeconds < INT_MAX) ||
+  if (!(setup.sampleRate >= 1.0 && setup.sampleRate * kRampSeconds < INT_MAX) ||
       canProcessSampleSize(setup.symbolicSampleSize) != vst3::kResultTrue) {
     return vst3::kInvalidArgument;
   }
@@ -265,11 +275,11 @@ void Processor::takeSwitches(Automation& automation, int at,
                              const Transport& transport) {
   double value = 0.0;
   bool moved = false;
-  while (automation.take(kSyncId, at, value)) {
+  while (automation.lane(kSyncId).take(at, value)) {
     sync_ = toPlain(kSyncId, value) >= 0.5;
     moved = true;
   }
-  while (automation.take(kDivisionId, at, value)) {
+  while (automation.lane(kDivisionId).take(at, value)) {
     division_ = static_cast<int>(toPlain(kDivisionId, value));
     moved = true;
   }
@@ -277,8 +287,8 @@ void Processor::takeSwitches(Automation& automation, int at,
 }
 
 int Processor::nextSwitch(const Automation& automation) {
-  const int sync = automation.nextOffset(kSyncId);
-  const int division = automation.nextOffset(kDivisionId);
+  const int sync = automation.lane(kSyncId).nextOffset();
+  const int division = automation.lane(kDivisionId).nextOffset();
   return sync < division ? sync : division;
 }
 
@@ -301,7 +311,7 @@ void Processor::keepTargets(const Automation& automation) {
       rate_.target(), depth_.target() * 100.0, bypass_.target(),
       sync_ ? 1.0 : 0.0, static_cast<double>(division_)};
   for (int i = 0; i < kSavedParamCount; ++i) {
-    if (!automation.touched(static_cast<ParamId>(i))) continue;
+    if (!automation.lane(static_cast<ParamId>(i)).touched()) continue;
     targets_[i] = reached[i];
     taken_[i] = reached[i];
   }
@@ -447,9 +457,9 @@ vst3::tresult Processor::process(vst3::ProcessData& data) {
   Automation automation(data.inputParameterChanges, samples);
   const Transport transport = readTransport(data.processContext);
   takeNewTargets();
-  for (Follower* follower : {&rate_, &depth_, &bypass_}) {
-    follower->startBlock(automation);
-  }
+  rate_.startBlock(automation.lane(kRateId));
+  depth_.startBlock(automation.lane(kDepthId));
+  bypass_.startBlock(automation.lane(kBypassId));
   takeSwitches(automation, 0, transport);
   if (samples == 0 || data.numOutputs < 1 || data.outputs == nullptr) {
     // Nothing to play: points later in the block count from now on.

@@ -3,10 +3,10 @@
 
 #include <atomic>
 
-#include "follower.h"
-#include "lfo.h"
-#include "parameters.h"
-#include "vst3_interfaces.h"
+#include "plugin/engine/follower.h"
+#include "plugin/engine/lfo.h"
+#include "plugin/parameters.h"
+#include "plugin/vst3/processing.h"
 
 namespace quorvel {
 

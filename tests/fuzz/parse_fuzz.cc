@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/parameters.h"
+#include "plugin/parameter_text.h"
 
 namespace {
 

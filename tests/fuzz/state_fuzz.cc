@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "plugin/parameters.h"
+#include "plugin/state.h"
 #include "plugin_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,

@@ -1,7 +1,7 @@
-#ifndef QUORVEL_PLUGIN_STROKE_FONT_H_
-#define QUORVEL_PLUGIN_STROKE_FONT_H_
+#ifndef QUORVEL_PLUGIN_EDITOR_STROKE_FONT_H_
+#define QUORVEL_PLUGIN_EDITOR_STROKE_FONT_H_
 
-#include "editor_libraries.h"
+#include "plugin/editor/libraries.h"
 
 namespace quorvel {
 
@@ -22,4 +22,4 @@ void drawText(const CairoFunctions& cairo, cairo_t* cr, const char* text,
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_STROKE_FONT_H_
+#endif  // QUORVEL_PLUGIN_EDITOR_STROKE_FONT_H_

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "editor_libraries.h"
-#include "panel.h"
-#include "pictures.h"
+#include "plugin/editor/libraries.h"
+#include "plugin/editor/panel.h"
+#include "plugin/editor/pictures.h"
 
 namespace quorvel {
 

@@ -1,8 +1,8 @@
-#include "panel.h"
+#include "plugin/editor/panel.h"
 
 #include <cmath>
 
-#include "stroke_font.h"
+#include "plugin/editor/stroke_font.h"
 
 namespace quorvel {
 namespace {
@@ -31,57 +31,35 @@ int meterView() {
   return -1;
 }
 
+// The parameter the meter shows: the output level.
+int meterParameter() {
+  const int index = meterView();
+  return index < 0 ? -1 : kViews[index].parameter;
+}
+
 double clampUnit(double value) {
   return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
 }
 
-int stepsOf(int id) {
-  vst3::ParameterInfo info;
-  return describe(id, info) ? info.stepCount : 0;
+// The entry of a list of `steps` steps at `normalized`, and the value of
+// entry `entry`, as hosts number them.
+int entryAt(double normalized, int steps) {
+  const int entry =
+      static_cast<int>(std::floor(clampUnit(normalized) * (steps + 1)));
+  return entry > steps ? steps : entry;
 }
 
-double defaultOf(int id) {
-  vst3::ParameterInfo info;
-  return describe(id, info) ? info.defaultNormalizedValue : 0.0;
-}
-
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-  const int left = a.x < b.x ? a.x : b.x;
-  const int top = a.y < b.y ? a.y : b.y;
-  const int right =
-      a.x + a.width > b.x + b.width ? a.x + a.width : b.x + b.width;
-  const int bottom =
-      a.y + a.height > b.y + b.height ? a.y + a.height : b.y + b.height;
-  return {left, top, right - left, bottom - top};
-}
-
-bool overlaps(const PixelRect& a, const PixelRect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-         b.y < a.y + a.height;
+double valueOfEntry(int entry, int steps) {
+  return static_cast<double>(entry) / steps;
 }
 
 }  // namespace
 
-void DirtyRegion::add(const PixelRect& rect) {
-  if (rect.width <= 0 || rect.height <= 0) return;
-  for (int i = 0; i < count_; ++i) {
-    if (overlaps(rects_[i], rect)) {
-      rects_[i] = unite(rects_[i], rect);
-      return;
-    }
+Panel::Panel(const CairoFunctions& cairo, EditTarget& target)
+    : cairo_(cairo), target_(target) {
+  for (int id = 0; id < kParameterCount; ++id) {
+    values_[id] = target_.defaultValue(id);
   }
-  if (count_ < kMaxRects) {
-    rects_[count_++] = rect;
-    return;
-  }
-  for (int i = 1; i < count_; ++i) rects_[0] = unite(rects_[0], rects_[i]);
-  rects_[0] = unite(rects_[0], rect);
-  count_ = 1;
-}
-
-Panel::Panel(const CairoFunctions& cairo, EditSink& sink)
-    : cairo_(cairo), sink_(sink) {
-  for (int id = 0; id < kParamCount; ++id) values_[id] = defaultOf(id);
 }
 
 void Panel::setScale(int scale) {
@@ -108,8 +86,16 @@ void Panel::markParameter(int id) {
   }
 }
 
+void Panel::refresh(double seconds) {
+  const int meter = meterParameter();
+  for (int id = 0; id < kParameterCount; ++id) {
+    if (id != meter) show(id, target_.value(id));
+  }
+  if (meter >= 0) showLevel(target_.value(meter), seconds);
+}
+
 void Panel::show(int id, double normalized) {
-  if (id < 0 || id >= kParamCount || id == kOutputLevelId) return;
+  if (id < 0 || id >= kParameterCount || id == meterParameter()) return;
   normalized = clampUnit(normalized);
   if (values_[id] == normalized) return;
   values_[id] = normalized;
@@ -135,7 +121,7 @@ void Panel::showLevel(double peak, double seconds) {
   const int pixels = meterPixelsFor(meterDb_);
   if (pixels == meterPixels_) return;
   meterPixels_ = pixels;
-  values_[kOutputLevelId] = peak;
+  values_[meterParameter()] = peak;
   markView(meterView());
 }
 
@@ -154,14 +140,14 @@ int Panel::controlAt(int x, int y) const {
 
 void Panel::edit(int id, double normalized) {
   normalized = clampUnit(normalized);
-  sink_.performEdit(id, normalized);
+  target_.performEdit(id, normalized);
   show(id, normalized);
 }
 
 void Panel::gesture(int id, double normalized) {
-  sink_.beginEdit(id);
+  target_.beginEdit(id);
   edit(id, normalized);
-  sink_.endEdit(id);
+  target_.endEdit(id);
 }
 
 void Panel::step(const View& view, int direction, bool shift) {
@@ -170,11 +156,11 @@ void Panel::step(const View& view, int direction, bool shift) {
     const double by = shift ? kFineWheelStep : kWheelStep;
     gesture(id, values_[id] + direction * by);
   } else if (view.kind == ViewKind::kStepper) {
-    const int steps = stepsOf(id);
-    double index = toPlain(id, values_[id]) + direction;
-    if (index < 0) index = 0;
-    if (index > steps) index = steps;
-    gesture(id, toNormalized(id, index));
+    const int steps = target_.stepCount(id);
+    int entry = entryAt(values_[id], steps) + direction;
+    if (entry < 0) entry = 0;
+    if (entry > steps) entry = steps;
+    gesture(id, valueOfEntry(entry, steps));
   }
 }
 
@@ -195,9 +181,9 @@ void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
   switch (view.kind) {
     case ViewKind::kKnob:
       if (doubleClick) {
-        gesture(id, defaultOf(id));
+        gesture(id, target_.defaultValue(id));
       } else {
-        sink_.beginEdit(id);
+        target_.beginEdit(id);
         dragView_ = index;
         dragLastY_ = y;
       }
@@ -214,9 +200,9 @@ void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
         step(view, 1, false);
       } else {
         // The middle goes on to the next entry, round to the first.
-        const int steps = stepsOf(id);
-        const double index = toPlain(id, values_[id]) + 1;
-        gesture(id, toNormalized(id, index > steps ? 0 : index));
+        const int steps = target_.stepCount(id);
+        const int entry = entryAt(values_[id], steps) + 1;
+        gesture(id, valueOfEntry(entry > steps ? 0 : entry, steps));
       }
       break;
     }
@@ -241,7 +227,7 @@ void Panel::release(Button button) {
 
 void Panel::cancelGesture() {
   if (dragView_ < 0) return;
-  sink_.endEdit(kViews[dragView_].parameter);
+  target_.endEdit(kViews[dragView_].parameter);
   dragView_ = -1;
 }
 
@@ -311,14 +297,8 @@ void Panel::drawKnob(cairo_t* cr, const Pictures& pictures,
 }
 
 void Panel::drawValueText(cairo_t* cr, const View& view) const {
-  vst3::String128 wide;
-  if (!format(view.parameter, values_[view.parameter], wide)) return;
   char text[64];
-  int n = 0;
-  for (; wide[n] != 0 && n < 63; ++n) {
-    text[n] = wide[n] < 0x80 ? static_cast<char>(wide[n]) : ' ';
-  }
-  text[n] = '\0';
+  target_.text(view.parameter, values_[view.parameter], text, sizeof text);
   cairo_.setSourceRgb(cr, view.colour.red, view.colour.green, view.colour.blue);
   drawText(cairo_, cr, text, view.x + view.width / 2.0,
            view.y + view.height / 2.0, view.textSize);

@@ -1,4 +1,4 @@
-#include "editor_window.h"
+#include "plugin/editor/window.h"
 
 #include <cstdlib>
 

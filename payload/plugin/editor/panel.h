@@ -1,61 +1,36 @@
-#ifndef QUORVEL_PLUGIN_PANEL_H_
-#define QUORVEL_PLUGIN_PANEL_H_
+#ifndef QUORVEL_PLUGIN_EDITOR_PANEL_H_
+#define QUORVEL_PLUGIN_EDITOR_PANEL_H_
 
 #include <cstdint>
 
-#include "editor_layout.h"
-#include "editor_libraries.h"
-#include "parameters.h"
-#include "pictures.h"
+#include "plugin/editor/dirty_region.h"
+#include "plugin/editor/edit_target.h"
+#include "plugin/editor/layout.h"
+#include "plugin/editor/libraries.h"
+#include "plugin/editor/pictures.h"
 
 namespace quorvel {
-
-// Where the panel's edits go: the controller, and the host through its
-// component handler.
-class EditSink {
- public:
-  virtual void beginEdit(int id) = 0;
-  virtual void performEdit(int id, double normalized) = 0;
-  virtual void endEdit(int id) = 0;
-
- protected:
-  ~EditSink() = default;
-};
-
-// A rectangle in device pixels.
-struct PixelRect {
-  int x;
-  int y;
-  int width;
-  int height;
-};
-
-// The parts of the panel that need drawing again: a few rectangles, merged
-// into one when there are more.
-class DirtyRegion {
- public:
-  void add(const PixelRect& rect);
-  void clear() { count_ = 0; }
-  bool empty() const { return count_ == 0; }
-  int count() const { return count_; }
-  const PixelRect& operator[](int index) const { return rects_[index]; }
-
- private:
-  static constexpr int kMaxRects = 8;
-  PixelRect rects_[kMaxRects];
-  int count_ = 0;
-};
 
 // A pointer button, as X numbers them.
 enum class Button { kLeft = 1, kWheelUp = 4, kWheelDown = 5 };
 
+// One more than the largest parameter id the layout shows.
+constexpr int layoutParameterCount() {
+  int count = 0;
+  for (const layout::View& view : layout::kViews) {
+    if (view.parameter >= count) count = view.parameter + 1;
+  }
+  return count;
+}
+
 // The editor's panel as plain code: what it shows, how it draws on any
 // cairo context, and how it turns pointer input into edits. It knows no
-// window system: its owner hands it values and pointer events (in device
-// pixels) and asks it for what needs drawing.
+// window system: its owner hands it pointer events (in device pixels) and
+// asks it for what needs drawing; values and texts come from `target`, and
+// edits go there.
 class Panel {
  public:
-  Panel(const CairoFunctions& cairo, EditSink& sink);
+  Panel(const CairoFunctions& cairo, EditTarget& target);
   Panel(const Panel&) = delete;
   Panel& operator=(const Panel&) = delete;
 
@@ -65,6 +40,9 @@ class Panel {
   int width() const { return layout::kPanelWidth * scale_; }
   int height() const { return layout::kPanelHeight * scale_; }
 
+  // Shows every parameter as the target has it now, and the output level
+  // at time `seconds` (see showLevel); marks what changed.
+  void refresh(double seconds);
   // Shows parameter `id` at `normalized`; marks what changed.
   void show(int id, double normalized);
   double shown(int id) const { return values_[id]; }
@@ -120,9 +98,10 @@ class Panel {
   int meterPixelsFor(double db) const;
 
   const CairoFunctions& cairo_;
-  EditSink& sink_;
+  EditTarget& target_;
   int scale_ = 1;
-  double values_[kParamCount] = {};
+  static constexpr int kParameterCount = layoutParameterCount();
+  double values_[kParameterCount] = {};
   double meterDb_ = kMeterFloorDb;
   double meterSeconds_ = 0;
   int meterPixels_ = 0;
@@ -138,4 +117,4 @@ class Panel {
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_PANEL_H_
+#endif  // QUORVEL_PLUGIN_EDITOR_PANEL_H_

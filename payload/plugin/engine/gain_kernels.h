@@ -1,7 +1,7 @@
-#ifndef QUORVEL_PLUGIN_GAIN_KERNELS_H_
-#define QUORVEL_PLUGIN_GAIN_KERNELS_H_
+#ifndef QUORVEL_PLUGIN_ENGINE_GAIN_KERNELS_H_
+#define QUORVEL_PLUGIN_ENGINE_GAIN_KERNELS_H_
 
-#include "lfo.h"
+#include "plugin/engine/lfo.h"
 
 namespace quorvel {
 
@@ -31,4 +31,4 @@ double peakOf(const double* samples, int count);
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_GAIN_KERNELS_H_
+#endif  // QUORVEL_PLUGIN_ENGINE_GAIN_KERNELS_H_

@@ -1,12 +1,22 @@
-#include "follower.h"
+#include "plugin/engine/follower.h"
 
 #include <cmath>
 
-#include "gain_kernels.h"
+#include "plugin/engine/gain_kernels.h"
 
 namespace quorvel {
 
-Follower::Follower(ParamId id) : id_(id), stepped_(stepCount(id) > 0) {}
+double Range::valueOf(double normalized) const {
+  // Also `min` for a value that is not a number.
+  normalized = !(normalized >= 0.0) ? 0.0 : normalized > 1.0 ? 1.0 : normalized;
+  if (steps > 0) {
+    const double step = std::floor(normalized * (steps + 1));
+    return min + (step > steps ? steps : step) * ((max - min) / steps);
+  }
+  return min + normalized * (max - min);
+}
+
+Follower::Follower(const Range& range) : range_(range) {}
 
 void Follower::snap(double value) {
   value_ = value;
@@ -21,28 +31,23 @@ void Follower::reach(double value) {
   gentle_ = true;
 }
 
-double Follower::valueOf(double normalized) const {
-  return id_ == kDepthId ? normalized : toPlain(id_, normalized);
-}
-
-void Follower::startBlock(Automation& automation) {
-  automation_ = &automation;
+void Follower::startBlock(Lane& lane) {
+  lane_ = &lane;
   aimed_ = false;
 }
 
 void Follower::takePoints(int at) {
   double normalized = 0.0;
   bool took = false;
-  while (automation_->take(id_, at, normalized)) {
-    reach(valueOf(normalized));
+  while (lane_->take(at, normalized)) {
+    reach(range_.valueOf(normalized));
     took = true;
   }
   int next = 0;
-  if ((took || !aimed_) && !stepped_ &&
-      automation_->peek(id_, next, normalized)) {
+  if ((took || !aimed_) && range_.steps == 0 && lane_->peek(next, normalized)) {
     // A straight line from here to the next point.
     from_ = pathAt(0);
-    target_ = valueOf(normalized);
+    target_ = range_.valueOf(normalized);
     length_ = next - at;
     slope_ = (target_ - from_) / length_;
     // Told apart without waiting for the division.
@@ -53,10 +58,10 @@ void Follower::takePoints(int at) {
 }
 
 void Follower::takeRest() {
-  for (int at = automation_->nextOffset(id_); automation_->pending(id_);
-       at = automation_->nextOffset(id_)) {
+  for (int at = lane_->nextOffset(); lane_->pending();
+       at = lane_->nextOffset()) {
     double normalized = 0.0;
-    while (automation_->take(id_, at, normalized)) reach(valueOf(normalized));
+    while (lane_->take(at, normalized)) reach(range_.valueOf(normalized));
   }
 }
 
@@ -103,13 +108,12 @@ bool Follower::take(int at, int count, Value* out, double scale) {
   takePoints(at);
   int next = 0;
   double normalized = 0.0;
-  const bool pointsAhead =
-      automation_->peek(id_, next, normalized) && next < at + count;
+  const bool pointsAhead = lane_->peek(next, normalized) && next < at + count;
   if (!pointsAhead && steady()) return true;
   int done = 0;
   while (done < count) {
     int end = count;
-    if (automation_->peek(id_, next, normalized) && next - at < end) {
+    if (lane_->peek(next, normalized) && next - at < end) {
       end = next - at;
     }
     follow(end - done, out + done, scale);

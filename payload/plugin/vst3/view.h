@@ -1,22 +1,15 @@
 #ifndef QUORVEL_PLUGIN_VST3_VIEW_H_
 #define QUORVEL_PLUGIN_VST3_VIEW_H_
 
-// The part of the VST3 binary interface (x86-64 Linux) that a plug-in's own
-// editor uses: the view, the host's frame and run loop, content scaling and
-// the component handler that takes the editor's edits. Declared from the
-// published layout, like vst3_interfaces.h.
+// A plug-in's own editor: the view, the host's frame and run loop, and
+// content scaling.
 
-#include "vst3_interfaces.h"
+#include "plugin/vst3/base.h"
 
 namespace vst3 {
 
 using int16 = std::int16_t;
 using uint64 = std::uint64_t;
-
-// `uid` as the TUID that queryInterface takes.
-inline const char* tuid(const Uid& uid) {
-  return reinterpret_cast<const char*>(uid.bytes);
-}
 
 constexpr Uid kIPlugViewIid =
     makeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
@@ -30,8 +23,6 @@ constexpr Uid kITimerHandlerIid =
     makeUid(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
 constexpr Uid kIPlugViewContentScaleSupportIid =
     makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
-constexpr Uid kIComponentHandlerIid =
-    makeUid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 
 // The one kind of parent window a Linux host gives: an X11 window id, cast
 // to a pointer.
@@ -91,14 +82,6 @@ class IRunLoop : public FUnknown {
 class IPlugViewContentScaleSupport : public FUnknown {
  public:
   virtual tresult setContentScaleFactor(float factor) = 0;
-};
-
-class IComponentHandler : public FUnknown {
- public:
-  virtual tresult beginEdit(ParamID id) = 0;
-  virtual tresult performEdit(ParamID id, ParamValue normalized) = 0;
-  virtual tresult endEdit(ParamID id) = 0;
-  virtual tresult restartComponent(std::int32_t flags) = 0;
 };
 
 }  // namespace vst3

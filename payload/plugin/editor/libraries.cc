@@ -1,4 +1,4 @@
-#include "editor_libraries.h"
+#include "plugin/editor/libraries.h"
 
 #include <dlfcn.h>
 

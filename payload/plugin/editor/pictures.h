@@ -1,8 +1,8 @@
-#ifndef QUORVEL_PLUGIN_PICTURES_H_
-#define QUORVEL_PLUGIN_PICTURES_H_
+#ifndef QUORVEL_PLUGIN_EDITOR_PICTURES_H_
+#define QUORVEL_PLUGIN_EDITOR_PICTURES_H_
 
-#include "editor_layout.h"
-#include "editor_libraries.h"
+#include "plugin/editor/layout.h"
+#include "plugin/editor/libraries.h"
 
 namespace quorvel {
 
@@ -40,4 +40,4 @@ bool findResourcesFolder(char* folder, int size);
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_PICTURES_H_
+#endif  // QUORVEL_PLUGIN_EDITOR_PICTURES_H_

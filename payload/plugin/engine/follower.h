@@ -1,21 +1,30 @@
-#ifndef QUORVEL_PLUGIN_FOLLOWER_H_
-#define QUORVEL_PLUGIN_FOLLOWER_H_
+#ifndef QUORVEL_PLUGIN_ENGINE_FOLLOWER_H_
+#define QUORVEL_PLUGIN_ENGINE_FOLLOWER_H_
 
-#include "automation.h"
-#include "parameters.h"
+#include "plugin/engine/lane.h"
 
 namespace quorvel {
+
+// How a point's normalized value (0 to 1) maps to the value followed: a
+// straight line from `min` to `max`, or, with `steps`, one of steps + 1
+// whole values, each taking an equal share of the normalized range.
+struct Range {
+  double min = 0.0;
+  double max = 1.0;
+  int steps = 0;
+
+  double valueOf(double normalized) const;
+};
 
 // A parameter's value as the sound takes it, sample by sample. The host's
 // automation is a path: a value at each point, straight lines between them
 // (or, for a switch, a step at each point). The value follows the path
 // exactly while the path moves no faster than `slew` per sample; where it
 // jumps or moves faster, the value moves towards it at that speed, so that
-// nothing clicks. Values are plain, except Depth's, which is a share of
-// 100 % (0 to 1).
+// nothing clicks. A switch (a range with steps) steps at each point.
 class Follower {
  public:
-  explicit Follower(ParamId id);
+  explicit Follower(const Range& range);
   Follower(const Follower&) = delete;
   Follower& operator=(const Follower&) = delete;
 
@@ -30,8 +39,8 @@ class Follower {
   double value() const { return value_; }
   double target() const { return target_; }
 
-  // A new block begins: its points come from `automation`.
-  void startBlock(Automation& automation);
+  // A new block begins: its points come from `lane`.
+  void startBlock(Lane& lane);
   // Takes the next `count` samples, from sample `at` of the block, and the
   // points of the parameter among them. True when they all have value():
   // then `out` is not written; otherwise out[0..count) gets the values,
@@ -44,8 +53,6 @@ class Follower {
 
  private:
   bool steady() const { return done_ >= length_ && value_ == target_; }
-  // The value of a point's normalized value.
-  double valueOf(double normalized) const;
   // Takes the points at sample `at`, and aims the path at the next one.
   void takePoints(int at);
   // The path `k` samples after the current one.
@@ -54,9 +61,8 @@ class Follower {
   template <typename Value>
   void follow(int count, Value* out, double scale);
 
-  ParamId id_;
-  bool stepped_;
-  Automation* automation_ = nullptr;
+  Range range_;
+  Lane* lane_ = nullptr;
   bool aimed_ = false;
   double slew_ = 1.0;
   double value_ = 0.0;
@@ -75,4 +81,4 @@ class Follower {
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_FOLLOWER_H_
+#endif  // QUORVEL_PLUGIN_ENGINE_FOLLOWER_H_

@@ -1,4 +1,4 @@
-#include "stroke_font.h"
+#include "plugin/editor/stroke_font.h"
 
 namespace quorvel {
 namespace {

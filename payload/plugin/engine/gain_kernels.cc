@@ -1,4 +1,4 @@
-#include "gain_kernels.h"
+#include "plugin/engine/gain_kernels.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "plugin/editor/pictures.h"
 
 #include <dlfcn.h>
 

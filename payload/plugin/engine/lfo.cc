@@ -1,4 +1,4 @@
-#include "lfo.h"
+#include "plugin/engine/lfo.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
-#ifndef QUORVEL_PLUGIN_LFO_H_
-#define QUORVEL_PLUGIN_LFO_H_
+#ifndef QUORVEL_PLUGIN_ENGINE_LFO_H_
+#define QUORVEL_PLUGIN_ENGINE_LFO_H_
 
 #include <cstdint>
 
@@ -116,4 +116,4 @@ class Lfo {
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_LFO_H_
+#endif  // QUORVEL_PLUGIN_ENGINE_LFO_H_

@@ -1,0 +1,32 @@
+#ifndef QUORVEL_PLUGIN_EDITOR_EDIT_TARGET_H_
+#define QUORVEL_PLUGIN_EDITOR_EDIT_TARGET_H_
+
+namespace quorvel {
+
+// The plug-in's parameters as the panel reaches them: their values and
+// texts, and the edits the panel makes, which go on to the host as
+// gestures (beginEdit, performEdit for each change, endEdit). Values are
+// normalized, 0 to 1; a switch or list of `steps` steps has its entry i at
+// i / steps.
+class EditTarget {
+ public:
+  // The value parameter `id` has now.
+  virtual double value(int id) = 0;
+  // The parameter's text for `normalized` ("4.00 Hz"), as ASCII, into
+  // `text` of `size` bytes; empty for an unknown id.
+  virtual void text(int id, double normalized, char* text, int size) = 0;
+  virtual double defaultValue(int id) = 0;
+  // Steps of a switch or list; 0 for a continuous parameter.
+  virtual int stepCount(int id) = 0;
+
+  virtual void beginEdit(int id) = 0;
+  virtual void performEdit(int id, double normalized) = 0;
+  virtual void endEdit(int id) = 0;
+
+ protected:
+  ~EditTarget() = default;
+};
+
+}  // namespace quorvel
+
+#endif  // QUORVEL_PLUGIN_EDITOR_EDIT_TARGET_H_

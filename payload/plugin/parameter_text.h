@@ -1,0 +1,16 @@
+#ifndef QUORVEL_PLUGIN_PARAMETER_TEXT_H_
+#define QUORVEL_PLUGIN_PARAMETER_TEXT_H_
+
+#include "plugin/parameters.h"
+
+namespace quorvel {
+
+// Writes the value of `id` at `normalized` as text ("4.00 Hz", "50.0 %",
+// "On", "1/8 dotted", "-6.0 dB"), and reads such a text back; false for an
+// unknown id or text.
+bool format(vst3::ParamID id, double normalized, vst3::String128 text);
+bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized);
+
+}  // namespace quorvel
+
+#endif  // QUORVEL_PLUGIN_PARAMETER_TEXT_H_
