@@ -26,9 +26,20 @@ COMPILE = ["gcc", "-std=c++20", "-O3", "-fPIC", "-shared",
 PADDING = ".quorvel.padding"
 
 
+def units(sources):
+    """Every .cc file under `sources`, subfolders included, but the tests
+    (*_test.cc): their paths relative to `sources`, sorted."""
+    found = []
+    for folder, _, names in os.walk(sources):
+        found += [os.path.relpath(os.path.join(folder, n), sources)
+                  for n in names
+                  if n.endswith(".cc") and not n.endswith("_test.cc")]
+    return sorted(found)
+
+
 def shared_object(size):
-    """The plug-in module, compiled from payload/plugin/, of exactly `size`
-    bytes: a section of zeros brings it up to that size."""
+    """The plug-in module, compiled from payload/plugin/ and its subfolders,
+    of exactly `size` bytes: a section of zeros brings it up to that size."""
     with tempfile.TemporaryDirectory() as scratch:
         # The sources beside the headers written from this package's data.
         sources = os.path.join(scratch, "plugin")
@@ -37,11 +48,13 @@ def shared_object(size):
             f.write(plugin_info_header())
         with open(os.path.join(scratch, EDITOR_LAYOUT_HEADER), "wb") as f:
             f.write(editor_layout_header())
-        units = sorted(n for n in os.listdir(sources) if n.endswith(".cc"))
         module = os.path.join(scratch, "Quorvel_1_1.so")
-        subprocess.run(COMPILE + [f"-ffile-prefix-map={scratch}/=", "-o",
-                                  module] + units + ["-lm"],
-                       check=True, cwd=sources)
+        # -I the scratch folder lets the sources include each other as
+        # "plugin/engine/lfo.h" and so on; a bare name still finds a header
+        # beside the file that includes it.
+        subprocess.run(COMPILE + [f"-ffile-prefix-map={scratch}/=",
+                                  "-I", scratch, "-o", module] +
+                       units(sources) + ["-lm"], check=True, cwd=sources)
 
         def padded(length):
             pad = os.path.join(scratch, "padding")
