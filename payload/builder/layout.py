@@ -1,0 +1,211 @@
+"""The editor panel's layout table, every view on it, and the two files
+written from it: the bundle's editor.uidesc and the editor's editor_layout.h."""
+
+from .identity import VERSION
+from .panel import ACCENT, KNOBS, PANEL_SIZE, TEXT
+from .pictures import PICTURES
+
+# Parameter titles and ids, as the plug-in's parameters.cc has them.
+PARAMETERS = {"Rate": 0, "Depth": 1, "Bypass": 2, "Sync": 3, "Division": 4,
+              "Output level": 5}
+# Colours of text, as (r, g, b) in 0..1.
+COLOURS = {"text": TEXT, "display": (0.55, 0.95, 0.75), "accent": ACCENT}
+
+
+def view(kind, rect, parameter=None, pictures=(), text="", size=10,
+         colour="text"):
+    return {"kind": kind, "rect": rect, "parameter": parameter,
+            "pictures": pictures, "text": text, "size": size,
+            "colour": colour}
+
+
+# Every view on the editor's panel (panel.PANEL_SIZE) in drawing order.
+# editor.uidesc and editor_layout.h, which the editor is compiled with, are
+# both written from this, so they cannot disagree.
+VIEWS = [
+    view("picture", (0, 0, 480, 44), pictures=("header",)),
+    view("picture", (8, 4, 36, 36), pictures=("logo",)),
+    view("label", (52, 14, 140, 16), text=f"QUORVEL {VERSION}", size=14),
+    view("label", (340, 17, 64, 10), text="BYPASS", size=9),
+    view("led", (410, 14, 16, 16), "Bypass", ("led_off", "led_on")),
+    view("button", (436, 8, 28, 28), "Bypass", ("bypass_button",)),
+]
+for name, x in KNOBS:
+    VIEWS += [
+        view("label", (x, 54, 100, 12), text=name.upper()),
+        view("knob", (x + 2, 72, 96, 96), name,
+             ("knob_track", "knob_arc", "knob")),
+        view("value", (x, 176, 100, 22), name, ("value_display",),
+             colour="display"),
+    ]
+VIEWS += [
+    view("label", (296, 62, 120, 12), text="SYNC"),
+    view("switch", (332, 80, 48, 24), "Sync", ("switch_off", "switch_on")),
+    view("label", (296, 114, 120, 12), text="DIVISION"),
+    view("stepper", (296, 132, 120, 24), "Division",
+         ("division_display", "division_arrows"), colour="display"),
+    view("label", (430, 50, 42, 10), text="OUT", size=9),
+    view("picture", (436, 64, 10, 160), pictures=("meter_scale",)),
+    view("meter", (450, 64, 12, 160), "Output level",
+         ("meter_background", "meter_fill")),
+]
+
+# How each kind of view appears in editor.uidesc: its class, and the
+# attribute names of its pictures.
+UIDESC_VIEWS = {
+    "picture": ("CView", ("bitmap",)),
+    "label": ("CTextLabel", ()),
+    "led": ("COnOffButton", ("off-bitmap", "bitmap")),
+    "button": ("COnOffButton", ("bitmap",)),
+    "knob": ("CKnob", ("bitmap", "corona-bitmap", "handle-bitmap")),
+    "value": ("CParamDisplay", ("bitmap",)),
+    "switch": ("COnOffButton", ("off-bitmap", "bitmap")),
+    "stepper": ("CParamDisplay", ("bitmap", "arrows-bitmap")),
+    "meter": ("CVuMeter", ("off-bitmap", "bitmap")),
+}
+
+
+def editor_description():
+    """The bundle's editor.uidesc."""
+    def hex_colour(rgb):
+        return "#" + "".join(f"{round(v * 255):02x}" for v in rgb) + "ff"
+
+    bitmaps = "\n".join(
+        f'    <bitmap name="{name}" path="{name}.png"/>' for name in PICTURES)
+    colours = "\n".join(f'    <color name="{name}" rgba="{hex_colour(rgb)}"/>'
+                        for name, rgb in COLOURS.items())
+    tags = "\n".join(f'    <control-tag name="{name}" tag="{tag}"/>'
+                     for name, tag in PARAMETERS.items())
+    views = []
+    for v in VIEWS:
+        cls, attributes = UIDESC_VIEWS[v["kind"]]
+        x, y, w, h = v["rect"]
+        line = f'<view class="{cls}" origin="{x}, {y}" size="{w}, {h}"'
+        if v["parameter"] is not None:
+            line += f' control-tag="{v["parameter"]}"'
+        for attribute, picture in zip(attributes, v["pictures"]):
+            line += f' {attribute}="{picture}"'
+        if v["kind"] == "label":
+            line += f' title="{v["text"]}"'
+        if v["kind"] in ("label", "value", "stepper"):
+            line += (f' font-size="{v["size"]}" font-color="{v["colour"]}"'
+                     ' text-alignment="center"')
+        if v["kind"] == "knob":
+            line += ' angle-start="135" angle-range="270"'
+        if v["kind"] == "led":
+            line += ' mouse-enabled="false"'
+        if v["kind"] == "meter":
+            line += ' orientation="vertical" min-db="-60" max-db="0"'
+        views.append("    " + line + "/>")
+    width, height = PANEL_SIZE
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<vstgui-ui-description version="1">
+  <bitmaps>
+{bitmaps}
+  </bitmaps>
+  <colors>
+{colours}
+  </colors>
+  <control-tags>
+{tags}
+  </control-tags>
+  <template name="Editor" class="CViewContainer" origin="0, 0" size="{width}, {height}" minSize="{width}, {height}" maxSize="{width}, {height}" bitmap="background">
+{chr(10).join(views)}
+  </template>
+</vstgui-ui-description>
+""".encode()
+
+
+def enumerator(name):
+    return "k" + "".join(part.capitalize() for part in name.split("_"))
+
+
+def editor_layout_header():
+    """The editor's layout for the plug-in, from the data editor.uidesc is
+    written from."""
+    width, height = PANEL_SIZE
+    lines = [
+        "// Written by payload/make_archive.py from the data it also writes",
+        "// into editor.uidesc; do not edit.",
+        "#ifndef QUORVEL_PLUGIN_EDITOR_LAYOUT_H_",
+        "#define QUORVEL_PLUGIN_EDITOR_LAYOUT_H_",
+        "",
+        "namespace quorvel::layout {",
+        "",
+        f"constexpr int kPanelWidth = {width};",
+        f"constexpr int kPanelHeight = {height};",
+        "",
+        "// The pictures in the bundle's Resources folder, each also with a",
+        "// _2x copy at twice the size.",
+        "enum Picture {",
+    ]
+    lines += [f"  {enumerator(name)}," for name in PICTURES]
+    lines += [
+        "  kPictureCount,",
+        "  kNoPicture = kPictureCount,",
+        "};",
+        "",
+        "struct PictureFile {",
+        "  const char* name;  // without .png",
+        "  int width;",
+        "  int height;",
+        "};",
+        "",
+        "constexpr PictureFile kPictureFiles[kPictureCount] = {",
+    ]
+    lines += [f'    {{"{name}", {w}, {h}}},'
+              for name, (w, h, _, _) in PICTURES.items()]
+    lines += [
+        "};",
+        "",
+        "enum class ViewKind {",
+    ]
+    kinds = list(UIDESC_VIEWS)
+    lines += [f"  {enumerator(kind)}," for kind in kinds]
+    lines += [
+        "};",
+        "",
+        "// Colours of text, 0 to 1.",
+        "struct Colour {",
+        "  double red;",
+        "  double green;",
+        "  double blue;",
+        "};",
+        "",
+        "// One view: where it is, the parameter it shows (-1 for none), its",
+        "// pictures in the order editor.uidesc names them, and its text.",
+        "struct View {",
+        "  ViewKind kind;",
+        "  int x;",
+        "  int y;",
+        "  int width;",
+        "  int height;",
+        "  int parameter;",
+        "  Picture pictures[3];",
+        "  const char* text;",
+        "  int textSize;",
+        "  Colour colour;",
+        "};",
+        "",
+        "constexpr View kViews[] = {",
+    ]
+    for v in VIEWS:
+        x, y, w, h = v["rect"]
+        tag = -1 if v["parameter"] is None else PARAMETERS[v["parameter"]]
+        pictures = [enumerator(p) for p in v["pictures"]]
+        pictures += ["kNoPicture"] * (3 - len(pictures))
+        r, g, b = COLOURS[v["colour"]]
+        lines.append(
+            f'    {{ViewKind::{enumerator(v["kind"])}, {x}, {y}, {w}, {h}, '
+            f'{tag}, {{{", ".join(pictures)}}}, "{v["text"]}", {v["size"]}, '
+            f'{{{r}, {g}, {b}}}}},')
+    lines += [
+        "};",
+        "constexpr int kViewCount = sizeof kViews / sizeof kViews[0];",
+        "",
+        "}  // namespace quorvel::layout",
+        "",
+        "#endif  // QUORVEL_PLUGIN_EDITOR_LAYOUT_H_",
+        "",
+    ]
+    return "\n".join(lines).encode()
