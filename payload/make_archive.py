@@ -9,13 +9,13 @@ flags, and padded to land the archive on its fixed size. What moduleinfo.json
 says about the plug-in is also written into the header plugin_info.h that the
 plug-in is compiled with (payload/plugin/plugin_info.h, kept in the repository
 so that builds of the plug-in's sources need no Python), and the editor's
-layout into editor_layout.h likewise. Times, owners and the order of members
+layout into plugin/editor/layout.h likewise. Times, owners and the order of members
 are fixed, so with the same compiler the archive comes out the same byte for
 byte. builder/__init__.py lists which of its modules does which job.
 
 Usage: make_archive.py [ARCHIVE [HEADER [LAYOUT]]]
   (defaults: the archive beside this script, plugin/plugin_info.h,
-  plugin/editor_layout.h)
+  plugin/editor/layout.h)
 """
 
 import os

@@ -67,8 +67,8 @@ payload-script)
     fail "make_archive.py no longer rebuilds the archive byte for byte"
   cmp "$scratch/plugin_info.h" "$source/payload/plugin/plugin_info.h" ||
     fail "payload/plugin/plugin_info.h is not what make_archive.py writes"
-  cmp "$scratch/editor_layout.h" "$source/payload/plugin/editor_layout.h" ||
-    fail "payload/plugin/editor_layout.h is not what make_archive.py writes"
+  cmp "$scratch/editor_layout.h" "$source/payload/plugin/editor/layout.h" ||
+    fail "payload/plugin/editor/layout.h is not what make_archive.py writes"
   ;;
 module-needs)
   # The module loads wherever libc and libm do: the editor's libraries are

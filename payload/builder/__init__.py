@@ -7,7 +7,7 @@ beside this folder is the command that runs them.
   png.py          PNG encoding
   pictures.py     the editor's pictures: the drawings and the PICTURES table
   layout.py       the panel's layout table; writes editor.uidesc and
-                  editor_layout.h
+                  plugin/editor/layout.h
   module_info.py  writes moduleinfo.json and plugin_info.h
   module.py       compiles the plug-in's sources and pads the shared object
   packing.py      packs everything into the fixed-size tar archive

@@ -1,5 +1,5 @@
 """The editor panel's layout table, every view on it, and the two files
-written from it: the bundle's editor.uidesc and the editor's editor_layout.h."""
+written from it: the bundle's editor.uidesc and the editor's layout header, plugin/editor/layout.h."""
 
 from .identity import VERSION
 from .panel import ACCENT, KNOBS, PANEL_SIZE, TEXT
@@ -20,7 +20,7 @@ def view(kind, rect, parameter=None, pictures=(), text="", size=10,
 
 
 # Every view on the editor's panel (panel.PANEL_SIZE) in drawing order.
-# editor.uidesc and editor_layout.h, which the editor is compiled with, are
+# editor.uidesc and plugin/editor/layout.h, which the editor is compiled with, are
 # both written from this, so they cannot disagree.
 VIEWS = [
     view("picture", (0, 0, 480, 44), pictures=("header",)),

@@ -15,7 +15,7 @@ PLUGIN_DIR = os.path.join(PAYLOAD_DIR, "plugin")
 # payload/: in the repository, and in the scratch copy the module is compiled
 # from.
 PLUGIN_INFO_HEADER = "plugin/plugin_info.h"
-EDITOR_LAYOUT_HEADER = "plugin/editor_layout.h"
+EDITOR_LAYOUT_HEADER = "plugin/editor/layout.h"
 
 # Fixed flags; no debug information and no paths of this machine end up in
 # the module. The gcc driver links no C++ library: the plug-in needs none.

@@ -197,7 +197,7 @@ def bypass_button(s):
 
 
 # name -> (width, height, drawing for a scale, with alpha). The editor's
-# pictures, all of which it draws; editor_layout.h numbers them in this order.
+# pictures, all of which it draws; editor/layout.h numbers them in this order.
 PICTURES = {
     "background": (*PANEL_SIZE, background, False),
     "header": (480, 44, header, False),
