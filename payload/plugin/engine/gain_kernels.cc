@@ -117,53 +117,80 @@ template <typename Sample>
   return sampleOf<Sample>(top);
 }
 
-// Each loop comes in two forms: one every x86-64 processor runs, and one for
-// processors with AVX2 and FMA (most since 2013), which take twice the
-// samples at a time; the loader picks one when the module is loaded. The
-// forms are this file's own: a chosen function of the module's would show
-// among its exported symbols.
-#define QUORVEL_CLONED \
-  __attribute__((target_clones("arch=x86-64-v3", "default")))
-
-QUORVEL_CLONED double turnEither(const Lfo::Curve<float>& curve, int channels,
-                                 const float* const* in, float* const* out,
-                                 int count) {
+// The forms: the same loops compiled for any x86-64 processor, and for
+// x86-64-v3 (AVX2, FMA and their companions).
+template <typename Sample>
+double turnPlain(const Lfo::Curve<Sample>& curve, int channels,
+                 const Sample* const* in, Sample* const* out, int count) {
   return turn(curve, channels, in, out, count);
 }
 
-QUORVEL_CLONED double turnEither(const Lfo::Curve<double>& curve, int channels,
-                                 const double* const* in, double* const* out,
-                                 int count) {
+template <typename Sample>
+__attribute__((target("arch=x86-64-v3"))) double turnAvx2(
+    const Lfo::Curve<Sample>& curve, int channels, const Sample* const* in,
+    Sample* const* out, int count) {
   return turn(curve, channels, in, out, count);
 }
 
-QUORVEL_CLONED void lineEither(float* out, int count, float from, float step) {
+template <typename Value>
+void linePlain(Value* out, int count, Value from, Value step) {
   line(out, count, from, step);
 }
 
-QUORVEL_CLONED void lineEither(double* out, int count, double from,
-                               double step) {
+template <typename Value>
+__attribute__((target("arch=x86-64-v3"))) void lineAvx2(Value* out, int count,
+                                                        Value from,
+                                                        Value step) {
   line(out, count, from, step);
 }
 
-QUORVEL_CLONED double peakEither(const float* samples, int count) {
+template <typename Sample>
+double peakPlain(const Sample* samples, int count) {
   return peak(samples, count);
 }
 
-QUORVEL_CLONED double peakEither(const double* samples, int count) {
+template <typename Sample>
+__attribute__((target("arch=x86-64-v3"))) double peakAvx2(const Sample* samples,
+                                                          int count) {
   return peak(samples, count);
 }
+
+// The form chosen when the module is loaded, so that the audio thread never
+// waits on a first-use check.
+const KernelForm* chooseKernels() {
+  return hasAvx2AndFma() ? &kAvx2Kernels : &kPlainKernels;
+}
+
+const KernelForm* const chosen = chooseKernels();
 
 }  // namespace
 
+const KernelForm kPlainKernels = {
+    "plain",           turnPlain<float>, turnPlain<double>, linePlain<float>,
+    linePlain<double>, peakPlain<float>, peakPlain<double>,
+};
+
+const KernelForm kAvx2Kernels = {
+    "AVX2",           turnAvx2<float>, turnAvx2<double>, lineAvx2<float>,
+    lineAvx2<double>, peakAvx2<float>, peakAvx2<double>,
+};
+
+bool hasAvx2AndFma() {
+  // Detection may run before the library's own initialisation has.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+const KernelForm& chosenKernels() { return *chosen; }
+
 double applyCurve(const Lfo::Curve<float>& curve, int channels,
                   const float* const* in, float* const* out, int count) {
-  return turnEither(curve, channels, in, out, count);
+  return chosen->applyCurve32(curve, channels, in, out, count);
 }
 
 double applyCurve(const Lfo::Curve<double>& curve, int channels,
                   const double* const* in, double* const* out, int count) {
-  return turnEither(curve, channels, in, out, count);
+  return chosen->applyCurve64(curve, channels, in, out, count);
 }
 
 void applyGains(const double* gains, const float* in, float* out, int count) {
@@ -177,19 +204,19 @@ void applyGains(const double* gains, const double* in, double* out, int count) {
 }
 
 void fillLine(float* out, int count, float from, float step) {
-  lineEither(out, count, from, step);
+  chosen->fillLine32(out, count, from, step);
 }
 
 void fillLine(double* out, int count, double from, double step) {
-  lineEither(out, count, from, step);
+  chosen->fillLine64(out, count, from, step);
 }
 
 double peakOf(const float* samples, int count) {
-  return peakEither(samples, count);
+  return chosen->peakOf32(samples, count);
 }
 
 double peakOf(const double* samples, int count) {
-  return peakEither(samples, count);
+  return chosen->peakOf64(samples, count);
 }
 
 }  // namespace quorvel
