@@ -14,6 +14,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "bundle/bundle_archive.h"
 #include "test_support.h"
@@ -36,7 +37,35 @@ const int installed =
     __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree);
 #endif
 
+const std::string kModuleInfo = "./Contents/Resources/moduleinfo.json";
+
+const nlohmann::json& classInfo(const std::string& category) {
+  for (const nlohmann::json& c : moduleInfo().at("Classes")) {
+    if (c.at("Category").get<std::string>() == category) return c;
+  }
+  static const nlohmann::json none;
+  ADD_FAILURE() << "no " << category << " in moduleinfo.json";
+  return none;
+}
+
 }  // namespace
+
+const nlohmann::json& moduleInfo() {
+  // A text that is not JSON gives a discarded value, on which every lookup
+  // throws, and so fails the test that makes it.
+  static const nlohmann::json info =
+      nlohmann::json::parse(bundleMember(kModuleInfo), nullptr, false);
+  return info;
+}
+
+std::string cidOf(const std::string& category) {
+  std::string cid(16, '\0');
+  const std::string& hex = classInfo(category).at("CID").get<std::string>();
+  for (size_t i = 0; i < 16 && 2 * i + 1 < hex.size(); ++i) {
+    cid[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  }
+  return cid;
+}
 
 std::string bundleMember(const std::string& name) {
   const std::string archive(reinterpret_cast<const char*>(bundleArchive),
@@ -239,3 +268,25 @@ const Format kFormats[4] = {
     {44100, vst3::kSample64, "44.1 kHz, 64-bit"},
     {96000, vst3::kSample64, "96 kHz, 64-bit"},
 };
+
+Stereo ones(int samples) {
+  return {Channel(samples, 1.0), Channel(samples, 1.0)};
+}
+
+double gainAt(double phase, double depth) {
+  return 1 - depth * (1 - std::cos(2 * kPi * phase)) / 2;
+}
+
+double fraction(double x) { return x - std::floor(x); }
+
+std::string notFinite(const Stereo& out) {
+  for (const Channel& channel : out) {
+    for (size_t n = 0; n < channel.size(); ++n) {
+      if (!std::isfinite(channel[n])) {
+        return "sample " + std::to_string(n) + " is " +
+               std::to_string(channel[n]);
+      }
+    }
+  }
+  return "";
+}

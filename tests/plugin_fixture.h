@@ -1,14 +1,16 @@
 #ifndef QUORVEL_TESTS_PLUGIN_FIXTURE_H_
 #define QUORVEL_TESTS_PLUGIN_FIXTURE_H_
 
-// The Quorvel module loaded for a test, and a processor driven as a host
-// drives it: the module comes from the bundle archive the utility embeds,
-// or, for the sanitizer run, from QUORVEL_PLUGIN_MODULE.
+// The Quorvel module loaded for a test, a processor driven as a host drives
+// it, and the signals and figures the plug-in's tests share: the module
+// comes from the bundle archive the utility embeds, or, for the sanitizer
+// run, from QUORVEL_PLUGIN_MODULE.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ constexpr double kPi = 3.141592653589793;
 
 // A member of the embedded bundle archive, by name ("./Contents/...").
 std::string bundleMember(const std::string& name);
+
+// The bundle's moduleinfo.json, read once.
+const nlohmann::json& moduleInfo();
+
+// The class id moduleinfo.json gives the class of `category`.
+std::string cidOf(const std::string& category);
 
 const char* iidBytes(const vst3::Uid& uid);
 
@@ -124,5 +132,25 @@ struct Format {
 };
 
 extern const Format kFormats[4];
+
+// The sample rate the sound tests run at, the parameters' ids, and the
+// samples a 10 ms ramp takes at that rate.
+constexpr double kRate = 48000;
+constexpr vst3::ParamID kRate_ = 0, kDepth = 1, kBypass = 2, kSync = 3,
+                        kDivision = 4;
+constexpr int kRampSamples = 481;
+
+// A signal of `samples` ones on both channels: in 64 bits, what comes out
+// is the gain itself.
+Stereo ones(int samples);
+
+// The gain the plug-in applies at phase `phase` (in cycles) and `depth`.
+double gainAt(double phase, double depth);
+
+// `x` less its whole part: where in a cycle a phase of `x` cycles is.
+double fraction(double x);
+
+// The samples of `out` that are not finite numbers, as text; empty if none.
+std::string notFinite(const Stereo& out);
 
 #endif  // QUORVEL_TESTS_PLUGIN_FIXTURE_H_

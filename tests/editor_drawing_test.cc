@@ -1,0 +1,224 @@
+// What the editor draws: the panel editor.uidesc describes, its pictures
+// at each scale, plain shapes where pictures are missing, the meter while
+// audio plays, and a screenshot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(EditorTest, UidescNamesOnlyTheParametersWithTheirIdsAndItsPictures) {
+  const std::string uidesc = bundleMember("./Contents/Resources/editor.uidesc");
+  std::map<std::string, int> tags;
+  for (const Element& tag : elements(uidesc, "control-tag")) {
+    tags[tag.at("name")] = std::stoi(tag.at("tag"));
+  }
+  EXPECT_EQ(static_cast<int>(tags.size()), controller_->getParameterCount());
+  for (const auto& [name, id] : tags) {
+    vst3::ParameterInfo info{};
+    ASSERT_EQ(controller_->getParameterInfo(id, info), vst3::kResultOk) << name;
+    EXPECT_EQ(narrow(info.title), name) << "tag " << id;
+  }
+
+  std::map<std::string, std::string> bitmaps;
+  for (const Element& b : elements(uidesc, "bitmap")) {
+    bitmaps[b.at("name")] = b.at("path");
+  }
+  EXPECT_EQ(bitmaps.size(), 17u);
+  std::set<std::string> used = {"background"};
+  const std::vector<UiView> views = uiViews();
+  ASSERT_FALSE(views.empty());
+  for (const UiView& v : views) {
+    SCOPED_TRACE(v["class"] + " at " + v["origin"]);
+    if (!v["control-tag"].empty()) {
+      EXPECT_TRUE(tags.count(v["control-tag"])) << v["control-tag"];
+    }
+    for (const auto& [attribute, name] : v.attributes) {
+      if (!attribute.ends_with("bitmap")) continue;
+      used.insert(name);
+      ASSERT_TRUE(bitmaps.count(name)) << name;
+      for (const auto& [suffix, scale] :
+           {std::pair<std::string, int>{"", 1}, {"_2x", 2}}) {
+        const std::string file = bitmaps[name];
+        const std::string path =
+            (scratch_.path() / "Contents/Resources" /
+             (file.substr(0, file.size() - 4) + suffix + ".png"))
+                .string();
+        const Image picture = readPng(path);
+        ASSERT_GT(picture.width, 0) << path;
+        if (attribute == "handle-bitmap") continue;  // the knob's cap
+        EXPECT_EQ(picture.width, v.width * scale) << path;
+        EXPECT_EQ(picture.height, v.height * scale) << path;
+      }
+    }
+  }
+  EXPECT_EQ(used.size(), bitmaps.size()) << "a picture no view shows";
+}
+
+// Which picture of a uidesc view shows at the parameters' defaults.
+std::string shownPicture(const UiView& v) {
+  if (v["class"] == "CKnob" || v["class"] == "CTextLabel") return "";
+  return v["off-bitmap"].empty() ? v["bitmap"] : v["off-bitmap"];
+}
+
+TEST_F(EditorTest, PanelShowsThePicturesWhereTheUidescPutsThemAtEachScale) {
+  struct Case {
+    const char* name;
+    float factor;
+    int scale;
+    const char* suffix;
+  };
+  const Case cases[] = {{"scale 1", 1.0f, 1, ""},
+                        {"scale 1.25", 1.25f, 1, ""},
+                        {"scale 1.5", 1.5f, 2, "_2x"},
+                        {"scale 2", 2.0f, 2, "_2x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostWindow window(960, 480);
+    TestFrame frame(&runLoop_, &window);
+    vst3::IPlugView* view = openView(window, frame, c.factor);
+    ASSERT_NE(view, nullptr);
+    vst3::ViewRect size{};
+    view->getSize(&size);
+    EXPECT_EQ(size.right, 480 * c.scale);
+    EXPECT_EQ(size.bottom, 240 * c.scale);
+    runLoop_.pump(100);
+    EXPECT_EQ(window.childSizes(),
+              (std::vector<std::pair<int, int>>{{size.right, size.bottom}}));
+    const Image shown = window.capture();
+    const std::vector<UiView> views = uiViews();
+    for (size_t i = 0; i < views.size(); ++i) {
+      const UiView& v = views[i];
+      const std::string name = shownPicture(v);
+      if (name.empty()) continue;
+      // What the views drawn after this one cover, with the edges their
+      // strokes and anti-aliasing reach.
+      std::vector<Area> covered;
+      for (size_t j = i + 1; j < views.size(); ++j) {
+        const UiView& o = views[j];
+        covered.push_back({(o.x - 2) * c.scale, (o.y - 2) * c.scale,
+                           (o.width + 4) * c.scale, (o.height + 4) * c.scale});
+      }
+      const Image picture = readPng(
+          (resourcesOf(scratch_.path()) / (name + c.suffix + ".png")).string());
+      const bool hasText = v["class"] == "CParamDisplay";
+      EXPECT_GE(
+          matchShare(shown, picture, v.x * c.scale, v.y * c.scale, covered),
+          hasText ? 0.6 : 0.99)
+          << name << " at " << v["origin"];
+    }
+    closeView(view);
+  }
+}
+
+// Lit pixels of the meter: those that differ from its unlit picture.
+int meterLit(const Image& shown, const std::string& resources) {
+  const UiView meter = uiView("CVuMeter", "Output level");
+  const Image off = readPng(resources + "/meter_background.png");
+  int lit = 0;
+  for (int y = 0; y < off.height; ++y) {
+    for (int x = 0; x < off.width; ++x) {
+      if (off.at(x, y) >> 24 != 255) continue;
+      lit += (shown.at(meter.x + x, meter.y + y) & 0xFFFFFF) !=
+             (off.at(x, y) & 0xFFFFFF);
+    }
+  }
+  return lit;
+}
+
+TEST_F(EditorTest, MeterMovesWhileAudioPlaysAndFallsBackInSilence) {
+  RunningProcessor playback(module_->factory(), 48000, vst3::kSample32);
+  ASSERT_TRUE(playback.ready());
+  HostWindow window(480, 240);
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  const std::string resources = resourcesOf(scratch_.path()).string();
+  runLoop_.pump(100);
+  EXPECT_EQ(meterLit(window.capture(), resources), 0) << "lit before audio";
+
+  // About 10 ms of audio per 10 ms of pumping, as a host plays.
+  int loudest = 0;
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_GT(play(playback, 0.5, controller_), 0.1);
+    runLoop_.pump(10);
+    loudest = std::max(loudest, meterLit(window.capture(), resources));
+  }
+  EXPECT_GT(loudest, 200) << "the meter did not move";
+  int last = loudest;
+  bool fell = false;
+  for (int i = 0; i < 300 && last > 0; ++i) {
+    play(playback, 0.0, controller_);
+    runLoop_.pump(10);
+    const int now = meterLit(window.capture(), resources);
+    EXPECT_LE(now, last) << "rose in silence";
+    fell = fell || now < last;
+    last = now;
+  }
+  EXPECT_TRUE(fell);
+  EXPECT_EQ(last, 0) << "still lit after 3 s of silence";
+  closeView(view);
+}
+
+TEST_F(EditorTest, MissingOrDamagedPicturesAreDrawnAsPlainShapes) {
+  const fs::path resources = resourcesOf(scratch_.path());
+  fs::remove(resources / "logo.png");
+  std::ofstream(resources / "knob.png", std::ios::binary)
+      << bundleMember("./Contents/Resources/knob.png").substr(0, 100);
+  std::ofstream(resources / "header.png", std::ios::binary) << "not a PNG";
+  // The right format at the wrong size.
+  fs::copy_file(resources / "led_on.png", resources / "switch_off.png",
+                fs::copy_options::overwrite_existing);
+  HostWindow window(480, 240);
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  runLoop_.pump(100);
+  const Image shown = window.capture();
+  // Plain shapes of one colour where each picture should be.
+  for (const char* name : {"logo", "header", "switch_off"}) {
+    for (const UiView& v : uiViews()) {
+      if (shownPicture(v) != name) continue;
+      SCOPED_TRACE(name);
+      EXPECT_EQ(shown.at(v.x + 1, v.y + 1),
+                shown.at(v.x + v.width - 2, v.y + v.height - 2));
+    }
+  }
+  closeView(view);
+}
+
+TEST_F(EditorTest, TakesAScreenshotOfThePanel) {
+  HostWindow window(480, 240);
+  TestFrame frame(&runLoop_, &window);
+  controller_->setParamNormalized(0, (2.5 - 0.1) / 19.9);
+  controller_->setParamNormalized(1, 0.72);
+  controller_->setParamNormalized(3, 1.0);
+  controller_->setParamNormalized(4, 5.0 / 13);
+  controller_->setParamNormalized(5, 0.35);  // about -9 dB
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  runLoop_.pump(100);
+  const char* wanted = std::getenv("QUORVEL_EDITOR_SCREENSHOT");
+  const std::string path = wanted != nullptr
+                               ? std::string(wanted)
+                               : (scratch_.path() / "editor.png").string();
+  ASSERT_TRUE(writePng(window.capture(), path)) << path;
+  const Image written = readPng(path);
+  EXPECT_EQ(written.width, 480);
+  EXPECT_EQ(written.height, 240);
+  closeView(view);
+}
+
+}  // namespace

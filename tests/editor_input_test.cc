@@ -1,0 +1,227 @@
+// The editor and its parameters: changes from the host shown within one
+// refresh, and the pointer's gestures edited through the component
+// handler.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor_fixture.h"
+
+namespace {
+
+// Pixels that differ between two captures within a rectangle.
+int differingPixels(const Image& a, const Image& b, int x, int y, int width,
+                    int height) {
+  int count = 0;
+  for (int py = y; py < y + height; ++py) {
+    for (int px = x; px < x + width; ++px) {
+      count += a.at(px, py) != b.at(px, py);
+    }
+  }
+  return count;
+}
+
+TEST_F(EditorTest, ChangesFromTheHostShowWithinOneRefresh) {
+  HostWindow window(480, 240);
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(runLoop_.timerInterval(), 33u) << "30 refreshes a second";
+  struct Case {
+    const char* name;
+    vst3::ParamID id;
+    double from;
+    double to;
+    UiView where;
+    const char* picture;  // shown after, or null
+  };
+  const Case cases[] = {
+      {"Depth 0 to 1 turns its knob", 1, 0.0, 1.0, uiView("CKnob", "Depth"),
+       nullptr},
+      {"Depth 0 to 1 shows in its display", 1, 0.0, 1.0,
+       uiView("CParamDisplay", "Depth"), nullptr},
+      {"Rate turns its knob", 0, 0.2, 0.8, uiView("CKnob", "Rate"), nullptr},
+      {"Bypass lights its LED", 2, 0.0, 1.0, uiView("COnOffButton", "Bypass"),
+       "led_on"},
+      {"Sync turns its switch on", 3, 0.0, 1.0, uiView("COnOffButton", "Sync"),
+       "switch_on"},
+      {"Division shows its note value", 4, 0.0, 1.0,
+       uiView("CParamDisplay", "Division"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(controller_->setParamNormalized(c.id, c.from), vst3::kResultOk);
+    runLoop_.pump(150);
+    // A marker in a corner no parameter's view reaches: drawing the whole
+    // panel again would paint over it.
+    window.markChild(2, 226, 6, 6, 0xFF00FF);
+    const Image before = window.capture();
+    ASSERT_EQ(before.at(4, 228) & 0xFFFFFF, 0xFF00FFu);
+    ASSERT_EQ(controller_->setParamNormalized(c.id, c.to), vst3::kResultOk);
+    runLoop_.pump(40);  // one refresh, and a little
+    const Image after = window.capture();
+    EXPECT_EQ(after.at(4, 228) & 0xFFFFFF, 0xFF00FFu)
+        << "drew more than what changed";
+    EXPECT_GT(differingPixels(before, after, c.where.x, c.where.y,
+                              c.where.width, c.where.height),
+              20);
+    if (c.picture != nullptr) {
+      const Image on = readPng(
+          (resourcesOf(scratch_.path()) / (std::string(c.picture) + ".png"))
+              .string());
+      EXPECT_GE(matchShare(after, on, c.where.x, c.where.y), 0.97);
+    }
+    // Only what changed is drawn: nothing outside the parameter's views.
+    vst3::ParameterInfo info{};
+    controller_->getParameterInfo(c.id, info);
+    std::vector<UiView> own;
+    for (const UiView& v : uiViews()) {
+      if (v["control-tag"] == narrow(info.title)) own.push_back(v);
+    }
+    int outside = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 480; ++x) {
+        bool inView = false;
+        for (const UiView& v : own) {
+          inView = inView || (x >= v.x - 2 && x < v.x + v.width + 2 &&
+                              y >= v.y - 2 && y < v.y + v.height + 2);
+        }
+        outside += !inView && before.at(x, y) != after.at(x, y);
+      }
+    }
+    EXPECT_EQ(outside, 0);
+  }
+  closeView(view);
+}
+
+// The centre of a uidesc view.
+std::pair<int, int> centreOf(const UiView& v) {
+  return {v.x + v.width / 2, v.y + v.height / 2};
+}
+
+TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
+  HostWindow window(480, 240);
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  runLoop_.pump(100);
+  const auto [kx, ky] = centreOf(uiView("CKnob", "Depth"));
+  std::vector<EditRecorder::Edit>& edits = edits_.edits();
+
+  // Drags up 40 pixels on the Depth knob, plain and with Shift.
+  struct Drag {
+    const char* name;
+    bool shift;
+    double rise;
+  };
+  const Drag drags[] = {{"drag", false, 0.2}, {"drag with Shift", true, 0.04}};
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(d.name);
+    ASSERT_EQ(controller_->setParamNormalized(1, 0.5), vst3::kResultOk);
+    runLoop_.pump(500);  // past a double-click's time
+    edits.clear();
+    window.movePointer(kx, ky);
+    if (d.shift) window.holdShift(true);
+    window.pressButton(1);
+    runLoop_.pump(20);
+    for (int step = 1; step <= 4; ++step) {
+      window.movePointer(kx, ky - 10 * step);
+      runLoop_.pump(20);
+    }
+    window.releaseButton(1);
+    if (d.shift) window.holdShift(false);
+    runLoop_.pump(50);
+    ASSERT_GE(edits.size(), 4u);
+    EXPECT_EQ(edits.front().kind, 'b');
+    EXPECT_EQ(edits.back().kind, 'e');
+    double last = 0.5;
+    for (size_t i = 0; i < edits.size(); ++i) {
+      EXPECT_EQ(edits[i].id, 1u) << i;
+      if (i == 0 || i + 1 == edits.size()) continue;
+      EXPECT_EQ(edits[i].kind, 'p') << i;
+      EXPECT_GT(edits[i].value, last) << i;
+      last = edits[i].value;
+    }
+    EXPECT_NEAR(last, 0.5 + d.rise, 1e-9);
+    EXPECT_NEAR(controller_->getParamNormalized(1), last, 1e-12);
+  }
+
+  // A double-click sets the default, 50 %.
+  runLoop_.pump(500);
+  edits.clear();
+  for (int click = 0; click < 2; ++click) {
+    window.pressButton(1);
+    window.releaseButton(1);
+    runLoop_.pump(30);
+  }
+  ASSERT_FALSE(edits.empty());
+  EXPECT_EQ(edits.back().kind, 'e');
+  ASSERT_GE(edits.size(), 3u);
+  EXPECT_EQ(edits[edits.size() - 2].kind, 'p');
+  EXPECT_DOUBLE_EQ(edits[edits.size() - 2].value, 0.5);
+  EXPECT_DOUBLE_EQ(controller_->getParamNormalized(1), 0.5);
+
+  // One press each, from the defaults: Bypass and Sync off, Division 1/8
+  // (the 9th of 14).
+  struct Click {
+    const char* name;
+    std::pair<int, int> at;
+    int button;
+    vst3::ParamID id;
+    double value;  // -1: no edit
+  };
+  const UiView division = uiView("CParamDisplay", "Division");
+  // The LED comes first in editor.uidesc, then the button.
+  const UiView bypassLed = uiView("COnOffButton", "Bypass");
+  const UiView bypassButton = [] {
+    for (const UiView& v : uiViews()) {
+      if (v["bitmap"] == "bypass_button") return v;
+    }
+    return UiView{};
+  }();
+  EXPECT_EQ(bypassLed["mouse-enabled"], "false");
+  const Click clicks[] = {
+      {"wheel up on Depth", {kx, ky}, 4, 1, 0.51},
+      {"wheel down on Depth", {kx, ky}, 5, 1, 0.50},
+      {"Bypass button", centreOf(bypassButton), 1, 2, 1.0},
+      {"Bypass button again", centreOf(bypassButton), 1, 2, 0.0},
+      {"Bypass LED, which takes no input", centreOf(bypassLed), 1, 2, -1},
+      {"Sync switch", centreOf(uiView("COnOffButton", "Sync")), 1, 3, 1.0},
+      {"Division's right arrow",
+       {division.x + division.width - 6, division.y + 10},
+       1,
+       4,
+       9.0 / 13},
+      {"Division's left arrow",
+       {division.x + 6, division.y + 10},
+       1,
+       4,
+       8.0 / 13},
+      {"wheel up on Division", centreOf(division), 4, 4, 9.0 / 13},
+  };
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(c.name);
+    runLoop_.pump(450);
+    edits.clear();
+    window.movePointer(c.at.first, c.at.second);
+    window.pressButton(c.button);
+    window.releaseButton(c.button);
+    runLoop_.pump(50);
+    if (c.value < 0) {
+      EXPECT_TRUE(edits.empty());
+      continue;
+    }
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0].kind, 'b');
+    EXPECT_EQ(edits[1].kind, 'p');
+    EXPECT_EQ(edits[2].kind, 'e');
+    for (const auto& e : edits) EXPECT_EQ(e.id, c.id);
+    EXPECT_NEAR(edits[1].value, c.value, 1e-9);
+    EXPECT_NEAR(controller_->getParamNormalized(c.id), c.value, 1e-9);
+  }
+  closeView(view);
+}
+
+}  // namespace

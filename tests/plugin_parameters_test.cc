@@ -1,0 +1,202 @@
+// The controller's parameters: how it describes them, and how it turns
+// their values into text and back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "plugin_fixture.h"
+
+namespace {
+
+TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
+  auto* controller = create<vst3::IEditController>("Component Controller Class",
+                                                   vst3::kIEditControllerIid);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+  ASSERT_EQ(controller->getParameterCount(), 6);
+  struct Param {
+    vst3::ParamID id;
+    const char* title;
+    const char* units;
+    int stepCount;
+    double defaultNormalized;
+    int flags;
+    double min, max;
+  };
+  const Param params[] = {
+      {0, "Rate", "Hz", 0, rateNormalized(4.0), vst3::kCanAutomate, 0.1, 20},
+      {1, "Depth", "%", 0, 0.5, vst3::kCanAutomate, 0, 100},
+      {2, "Bypass", "", 1, 0.0, vst3::kCanAutomate | vst3::kIsBypass, 0, 1},
+      {3, "Sync", "", 1, 0.0, vst3::kCanAutomate | vst3::kIsList, 0, 1},
+      {4, "Division", "", 13, 8.0 / 13, vst3::kCanAutomate | vst3::kIsList, 0,
+       13},
+      {5, "Output level", "dB", 0, 0.0, vst3::kIsReadOnly, 0, 1},
+  };
+  for (int i = 0; i < static_cast<int>(std::size(params)); ++i) {
+    const Param& expected = params[i];
+    SCOPED_TRACE(expected.title);
+    vst3::ParameterInfo info;
+    ASSERT_EQ(controller->getParameterInfo(i, info), vst3::kResultOk);
+    EXPECT_EQ(info.id, expected.id);
+    EXPECT_EQ(narrow(info.title), expected.title);
+    EXPECT_EQ(narrow(info.units), expected.units);
+    EXPECT_EQ(info.stepCount, expected.stepCount);
+    EXPECT_NEAR(info.defaultNormalizedValue, expected.defaultNormalized, 1e-12);
+    EXPECT_EQ(info.flags, expected.flags);
+    EXPECT_NEAR(controller->getParamNormalized(info.id),
+                expected.defaultNormalized, 1e-12);
+    EXPECT_NEAR(controller->normalizedParamToPlain(info.id, 0), expected.min,
+                1e-12);
+    EXPECT_NEAR(controller->normalizedParamToPlain(info.id, 1), expected.max,
+                1e-12);
+    EXPECT_NEAR(controller->plainParamToNormalized(info.id, expected.max), 1,
+                1e-12);
+  }
+  vst3::ParameterInfo none;
+  EXPECT_NE(controller->getParameterInfo(6, none), vst3::kResultOk);
+
+  struct Text {
+    vst3::ParamID id;
+    double normalized;
+    const char* shown;
+  };
+  const Text shown[] = {
+      {0, rateNormalized(4.0), "4.00 Hz"},
+      {0, 0.0, "0.10 Hz"},
+      {0, 1.0, "20.00 Hz"},
+      {1, 0.5, "50.0 %"},
+      {1, 0.0, "0.0 %"},
+      {1, 1.0, "100.0 %"},
+      {2, 0.0, "Off"},
+      {2, 1.0, "On"},
+      {3, 0.0, "Off"},
+      {3, 1.0, "On"},
+      {4, 0.0, "1/1"},
+      {4, 4.0 / 13, "1/4 dotted"},
+      {4, 5.0 / 13, "1/4"},
+      {4, 6.0 / 13, "1/4 triplet"},
+      {4, 8.0 / 13, "1/8"},
+      {4, 12.0 / 13, "1/16 triplet"},
+      {4, 1.0, "1/32"},
+      {5, 1.0, "0.0 dB"},
+      {5, std::pow(10.0, -6.0 / 20), "-6.0 dB"},
+      {5, 0.0, "-inf dB"},
+  };
+  for (const Text& t : shown) {
+    SCOPED_TRACE(t.shown);
+    vst3::String128 text;
+    ASSERT_EQ(controller->getParamStringByValue(t.id, t.normalized, text),
+              vst3::kResultOk);
+    EXPECT_EQ(narrow(text), t.shown);
+    // And back again.
+    double normalized = -1;
+    ASSERT_EQ(controller->getParamValueByString(t.id, text, normalized),
+              vst3::kResultOk);
+    EXPECT_NEAR(normalized, t.normalized, 1e-9);
+  }
+  struct Typed {
+    vst3::ParamID id;
+    const char* typed;
+    bool accepted;
+    double normalized;
+  };
+  const Typed typed[] = {
+      {0, "12", true, rateNormalized(12)},
+      {0, "0.5 hz", true, rateNormalized(0.5)},
+      {0, "99 Hz", true, 1.0},
+      {0, "fast", false, 0},
+      {0, "4 %", false, 0},
+      {1, "75%", true, 0.75},
+      {1, "", false, 0},
+      {2, "on", true, 1.0},
+      {2, "OFF", true, 0.0},
+      {2, "maybe", false, 0},
+      {7, "1", false, 0},
+      // Two decimals and more, read as typed.
+      {0, "4.25 Hz", true, rateNormalized(4.25)},
+      {0, "0.25", true, rateNormalized(0.25)},
+      {0, "19.995", true, rateNormalized(19.995)},
+      {1, "12.75 %", true, 0.1275},
+      {1, "33.333", true, 0.33333},
+      {0, "4.2.5", false, 0},
+      {0, "1e3", false, 0},
+      {0, ".", false, 0},
+      // Note values by name, or short.
+      {4, "1/4", true, 5.0 / 13},
+      {4, "1/4 Dotted", true, 4.0 / 13},
+      {4, "1/4d", true, 4.0 / 13},
+      {4, "1/8.", true, 7.0 / 13},
+      {4, "1/16T", true, 12.0 / 13},
+      {4, "1/3", false, 0},
+      {4, "1/4 dottedd", false, 0},
+      {3, "On", true, 1.0},
+      {3, "0", true, 0.0},
+      {5, "-6 dB", true, std::pow(10.0, -6.0 / 20)},
+      {5, "-inf", true, 0.0},
+  };
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.typed);
+    std::u16string text(t.typed, t.typed + std::strlen(t.typed));
+    double normalized = -1;
+    const vst3::tresult result =
+        controller->getParamValueByString(t.id, text.data(), normalized);
+    EXPECT_EQ(result == vst3::kResultOk, t.accepted);
+    if (t.accepted) {
+      EXPECT_NEAR(normalized, t.normalized, 1e-9);
+    }
+  }
+  // Every value's own text reads back as a value with the same text.
+  for (vst3::ParamID id = 0; id < 6; ++id) {
+    for (int step = 0; step <= 260; ++step) {
+      const double normalized = step / 260.0;
+      vst3::String128 text;
+      ASSERT_EQ(controller->getParamStringByValue(id, normalized, text),
+                vst3::kResultOk);
+      double back = -1;
+      ASSERT_EQ(controller->getParamValueByString(id, text, back),
+                vst3::kResultOk)
+          << narrow(text);
+      vst3::String128 again;
+      ASSERT_EQ(controller->getParamStringByValue(id, back, again),
+                vst3::kResultOk);
+      EXPECT_EQ(narrow(again), narrow(text)) << "id " << id << " at " << step;
+    }
+  }
+  // Values out of range, or not numbers, come out as the nearest end.
+  struct Outside {
+    vst3::ParamID id;
+    double value;
+    double plain;       // normalizedParamToPlain(value)
+    double normalized;  // plainParamToNormalized(value)
+    const char* shown;  // getParamStringByValue(value)
+  };
+  const double nan = std::nan("");
+  const Outside outside[] = {
+      {0, -1.0, 0.1, 0.0, "0.10 Hz"},
+      {0, 2.0, 20.0, rateNormalized(2.0), "20.00 Hz"},
+      {0, nan, 0.1, 0.0, "0.10 Hz"},
+      {1, 1.5, 100.0, 0.015, "100.0 %"},
+      {1, nan, 0.0, 0.0, "0.0 %"},
+      {2, nan, 0.0, 0.0, "Off"},
+  };
+  for (const Outside& o : outside) {
+    SCOPED_TRACE(testing::Message() << "id " << o.id << " at " << o.value);
+    EXPECT_EQ(controller->normalizedParamToPlain(o.id, o.value), o.plain);
+    EXPECT_NEAR(controller->plainParamToNormalized(o.id, o.value), o.normalized,
+                1e-12);
+    vst3::String128 text;
+    ASSERT_EQ(controller->getParamStringByValue(o.id, o.value, text),
+              vst3::kResultOk);
+    EXPECT_EQ(narrow(text), o.shown);
+  }
+  EXPECT_EQ(controller->setParamNormalized(1, 0.3), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(1), 0.3, 1e-12);
+  EXPECT_EQ(controller->createView("generic"), nullptr);  // see editor_test
+  EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+  EXPECT_EQ(controller->release(), 0u);
+}
+
+}  // namespace

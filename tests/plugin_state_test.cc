@@ -1,0 +1,130 @@
+// The plug-in's saved state: what the processor and the controller save,
+// load and refuse, and states of the first release.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "plugin_fixture.h"
+
+namespace {
+
+TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
+  RunningProcessor p(factory(), 44100, vst3::kSample32);
+  ASSERT_TRUE(p.ready());
+  auto* controller = create<vst3::IEditController>("Component Controller Class",
+                                                   vst3::kIEditControllerIid);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+
+  // Defaults: 4 Hz, 50 %, not bypassed.
+  MemoryStream defaults;
+  ASSERT_EQ(p.component()->getState(&defaults), vst3::kResultOk);
+  EXPECT_EQ(defaults.bytes(), quorvelState(4.0, 50.0, 0.0));
+
+  const std::string saved = quorvelState(7.5, 25.0, 1.0);
+  MemoryStream in(saved + "trailing bytes of the host");
+  ASSERT_EQ(p.component()->setState(&in), vst3::kResultOk);
+  EXPECT_EQ(in.position(), static_cast<std::int64_t>(saved.size()));
+  MemoryStream out;
+  ASSERT_EQ(p.component()->getState(&out), vst3::kResultOk);
+  EXPECT_EQ(out.bytes(), saved);
+
+  // The controller takes the component's state and keeps its own.
+  MemoryStream forController(out.bytes());
+  ASSERT_EQ(controller->setComponentState(&forController), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(0), rateNormalized(7.5), 1e-12);
+  EXPECT_NEAR(controller->getParamNormalized(1), 0.25, 1e-12);
+  EXPECT_EQ(controller->getParamNormalized(2), 1.0);
+  MemoryStream controllerOut;
+  ASSERT_EQ(controller->getState(&controllerOut), vst3::kResultOk);
+  EXPECT_EQ(controllerOut.bytes(), saved);
+  MemoryStream controllerIn(quorvelState(12.0, 80.0, 0.0));
+  ASSERT_EQ(controller->setState(&controllerIn), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(1), 0.8, 1e-12);
+
+  std::string versionThree = saved, sizeLonger = saved, magic = saved;
+  versionThree[4] = 3;
+  sizeLonger[8] = 41;
+  // A longer record whose first 24 bytes would pass.
+  std::string longerRecord = saved + std::string(8, '\0');
+  longerRecord[8] = 48;
+  magic[0] = 'X';
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"header only", saved.substr(0, 12)},
+      {"one byte short", saved.substr(0, saved.size() - 1)},
+      {"short header", saved.substr(0, 7)},
+      {"another version", versionThree},
+      {"another size", sizeLonger},
+      {"a longer record", longerRecord},
+      {"another magic", magic},
+      {"garbage", std::string(64, '\xA5')},
+      {"rate out of range", quorvelState(50.0, 50.0, 0.0)},
+      {"depth out of range", quorvelState(4.0, -1.0, 0.0)},
+      {"not a number", quorvelState(std::nan(""), 50.0, 0.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStream bad(c.bytes);
+    EXPECT_NE(p.component()->setState(&bad), vst3::kResultOk);
+    EXPECT_LE(bad.position(), static_cast<std::int64_t>(c.bytes.size()));
+    MemoryStream again(c.bytes);
+    EXPECT_NE(controller->setState(&again), vst3::kResultOk);
+    MemoryStream third(c.bytes);
+    EXPECT_NE(controller->setComponentState(&third), vst3::kResultOk);
+    // Nothing changed.
+    MemoryStream now;
+    ASSERT_EQ(p.component()->getState(&now), vst3::kResultOk);
+    EXPECT_EQ(now.bytes(), saved);
+    MemoryStream controllerNow;
+    ASSERT_EQ(controller->getState(&controllerNow), vst3::kResultOk);
+    EXPECT_EQ(controllerNow.bytes(), quorvelState(12.0, 80.0, 0.0));
+  }
+  EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+  EXPECT_EQ(controller->release(), 0u);
+}
+
+TEST_F(PluginHostTest, StatesOfTheFirstReleaseStillLoad) {
+  // 36 bytes: version 1, rate, depth and bypass. They read as Sync off and
+  // the default division, and are saved again as version 2.
+  const std::string first = firstQuorvelState(7.5, 25.0, 1.0);
+  ASSERT_EQ(first.size(), 36u);
+  const std::string now = quorvelState(7.5, 25.0, 1.0, 0.0, 8.0);
+  RunningProcessor p(factory(), 44100, vst3::kSample32, first);
+  ASSERT_TRUE(p.ready());
+  MemoryStream saved;
+  ASSERT_EQ(p.component()->getState(&saved), vst3::kResultOk);
+  EXPECT_EQ(saved.bytes(), now);
+
+  auto* controller = create<vst3::IEditController>("Component Controller Class",
+                                                   vst3::kIEditControllerIid);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+  MemoryStream toController(first);
+  ASSERT_EQ(controller->setComponentState(&toController), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(0), rateNormalized(7.5), 1e-12);
+  EXPECT_EQ(controller->getParamNormalized(3), 0.0);
+  EXPECT_NEAR(controller->getParamNormalized(4), 8.0 / 13, 1e-12);
+  MemoryStream controllerSaved;
+  ASSERT_EQ(controller->getState(&controllerSaved), vst3::kResultOk);
+  EXPECT_EQ(controllerSaved.bytes(), now);
+  // A version-1 header with version 2's length, or the other way round, is
+  // neither.
+  std::string mixed = first, mixedToo = now;
+  mixed[4] = 2;
+  mixedToo[4] = 1;
+  for (const std::string& bad : {mixed, mixedToo}) {
+    MemoryStream stream(bad);
+    EXPECT_NE(controller->setComponentState(&stream), vst3::kResultOk);
+  }
+  EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+  EXPECT_EQ(controller->release(), 0u);
+}
+
+}  // namespace
