@@ -156,9 +156,14 @@ __attribute__((target("arch=x86-64-v3"))) double peakAvx2(const Sample* samples,
 }
 
 // The form chosen when the module is loaded, so that the audio thread never
-// waits on a first-use check.
+// waits on a first-use check. A build may insist on the plain form (the
+// tests' sanitized module does, so that every host test runs each form).
 const KernelForm* chooseKernels() {
+#ifdef QUORVEL_PLAIN_KERNELS
+  return &kPlainKernels;
+#else
   return hasAvx2AndFma() ? &kAvx2Kernels : &kPlainKernels;
+#endif
 }
 
 const KernelForm* const chosen = chooseKernels();
