@@ -72,6 +72,16 @@ double Follower::pathAt(int k) const {
 
 template <typename Value>
 void Follower::follow(int count, Value* out, double scale) {
+  if (leaps_) {
+    // Too steep a stretch is skipped to its end; a value off the path
+    // leaps onto it.
+    if (!gentle_) done_ = length_;
+    const double path = done_ == 0 ? from_ : pathAt(0);
+    if (std::fabs(path - value_) > slew_) leapt_ = true;
+    onPath_ = true;
+    gentle_ = true;
+    value_ = path;
+  }
   const int left = length_ - done_;
   const double path = done_ == 0 ? from_ : pathAt(0);
   if (onPath_ && gentle_ && std::fabs(path - value_) <= slew_) {
@@ -105,6 +115,7 @@ void Follower::follow(int count, Value* out, double scale) {
 
 template <typename Value>
 bool Follower::take(int at, int count, Value* out, double scale) {
+  leapt_ = false;
   takePoints(at);
   int next = 0;
   double normalized = 0.0;

@@ -22,6 +22,11 @@ struct Range {
 // exactly while the path moves no faster than `slew` per sample; where it
 // jumps or moves faster, the value moves towards it at that speed, so that
 // nothing clicks. A switch (a range with steps) steps at each point.
+//
+// A follower that leaps instead takes a jump, or a stretch of the path
+// steeper than the slew, at once, at the first sample taken: it is then at
+// the stretch's end and follows the path from there. Whoever reads it makes
+// the leap inaudible its own way (the phase's moves are crossfaded).
 class Follower {
  public:
   explicit Follower(const Range& range);
@@ -29,6 +34,7 @@ class Follower {
   Follower& operator=(const Follower&) = delete;
 
   void setSlew(double perSample) { slew_ = perSample; }
+  void setLeaps(bool leaps) { leaps_ = leaps; }
 
   // Value and path both at `value` at once.
   void snap(double value);
@@ -50,6 +56,11 @@ class Follower {
   // Takes every point of the block left, with no samples: the path ends at
   // the last.
   void takeRest();
+  // Takes the points at sample `at` without taking samples, so that the
+  // lane's next point is one after `at`.
+  void arrive(int at) { takePoints(at); }
+  // For a follower that leaps: the last take leapt at its first sample.
+  bool leapt() const { return leapt_; }
 
  private:
   bool steady() const { return done_ >= length_ && value_ == target_; }
@@ -77,6 +88,8 @@ class Follower {
   bool gentle_ = true;
   // The value is on the path.
   bool onPath_ = true;
+  bool leaps_ = false;
+  bool leapt_ = false;
 };
 
 }  // namespace quorvel

@@ -49,6 +49,19 @@ template <typename Sample>
   return bits > top ? bits : top;
 }
 
+// Sample `k` of both channels, each turned by its own gain.
+template <typename Sample>
+[[gnu::always_inline]] inline BitsOf<Sample> turnPair(
+    Sample leftGain, Sample rightGain, const Sample* left, const Sample* right,
+    Sample* toLeft, Sample* toRight, int k, BitsOf<Sample> top) {
+  const Sample l = left[k] * leftGain, r = right[k] * rightGain;
+  toLeft[k] = l;
+  toRight[k] = r;
+  const BitsOf<Sample> bits =
+      magnitudeBits(l) > magnitudeBits(r) ? magnitudeBits(l) : magnitudeBits(r);
+  return bits > top ? bits : top;
+}
+
 // gain = 1 - h + h * cos, the same depth for every sample.
 template <typename Sample>
 [[gnu::always_inline]] inline double turnSteady(
@@ -83,6 +96,46 @@ template <typename Sample>
   return sampleOf<Sample>(top);
 }
 
+// The same two with the right channel on a cosine of its own (Spread).
+template <typename Sample>
+[[gnu::always_inline]] inline double turnSteadySpread(
+    const Sample* __restrict cosTable, const Sample* __restrict sinTable,
+    Sample halfDepth, Sample cellCos, Sample cellSin, Sample rightCos,
+    Sample rightSin, const Sample* left, const Sample* right, Sample* toLeft,
+    Sample* toRight, int count) {
+  const Sample offset = 1 - halfDepth;
+  const Sample cosScale = halfDepth * cellCos;
+  const Sample sinScale = -halfDepth * cellSin;
+  const Sample rightCosScale = halfDepth * rightCos;
+  const Sample rightSinScale = -halfDepth * rightSin;
+  BitsOf<Sample> top = 0;
+  for (int k = 0; k < count; ++k) {
+    const Sample leftGain =
+        offset + cosScale * cosTable[k] + sinScale * sinTable[k];
+    const Sample rightGain =
+        offset + rightCosScale * cosTable[k] + rightSinScale * sinTable[k];
+    top = turnPair(leftGain, rightGain, left, right, toLeft, toRight, k, top);
+  }
+  return sampleOf<Sample>(top);
+}
+
+template <typename Sample>
+[[gnu::always_inline]] inline double turnMovingSpread(
+    const Sample* __restrict cosTable, const Sample* __restrict sinTable,
+    const Sample* __restrict halfDepths, Sample cellCos, Sample cellSin,
+    Sample rightCos, Sample rightSin, const Sample* left, const Sample* right,
+    Sample* toLeft, Sample* toRight, int count) {
+  BitsOf<Sample> top = 0;
+  for (int k = 0; k < count; ++k) {
+    const Sample leftCos = cellCos * cosTable[k] - cellSin * sinTable[k];
+    const Sample rightCosine = rightCos * cosTable[k] - rightSin * sinTable[k];
+    const Sample leftGain = 1 + halfDepths[k] * (leftCos - 1);
+    const Sample rightGain = 1 + halfDepths[k] * (rightCosine - 1);
+    top = turnPair(leftGain, rightGain, left, right, toLeft, toRight, k, top);
+  }
+  return sampleOf<Sample>(top);
+}
+
 template <typename Sample>
 [[gnu::always_inline]] inline double turn(const Lfo::Curve<Sample>& curve,
                                           int channels, const Sample* const* in,
@@ -91,6 +144,18 @@ template <typename Sample>
   const Sample* right = in[channels - 1];
   Sample* toLeft = out[0];
   Sample* toRight = out[channels - 1];
+  if (curve.spread && channels == 2) {
+    if (curve.halfDepths == nullptr) {
+      return turnSteadySpread(curve.cosTable, curve.sinTable, curve.halfDepth,
+                              curve.cellCos, curve.cellSin, curve.rightCos,
+                              curve.rightSin, left, right, toLeft, toRight,
+                              count);
+    }
+    return turnMovingSpread(curve.cosTable, curve.sinTable, curve.halfDepths,
+                            curve.cellCos, curve.cellSin, curve.rightCos,
+                            curve.rightSin, left, right, toLeft, toRight,
+                            count);
+  }
   if (curve.halfDepths == nullptr) {
     return turnSteady(curve.cosTable, curve.sinTable, curve.halfDepth,
                       curve.cellCos, curve.cellSin, left, right, toLeft,
@@ -101,10 +166,89 @@ template <typename Sample>
                     count);
 }
 
+// Both channels turned by gain arrays of their own (the same array for both
+// where the channels share their gains).
+template <typename Sample>
+[[gnu::always_inline]] inline double applyArrays(const Sample* const* gains,
+                                                 int channels,
+                                                 const Sample* const* in,
+                                                 Sample* const* out,
+                                                 int count) {
+  const Sample* __restrict leftGains = gains[0];
+  const Sample* __restrict rightGains = gains[channels - 1];
+  const Sample* left = in[0];
+  const Sample* right = in[channels - 1];
+  Sample* toLeft = out[0];
+  Sample* toRight = out[channels - 1];
+  BitsOf<Sample> top = 0;
+  for (int k = 0; k < count; ++k) {
+    top = turnPair(leftGains[k], rightGains[k], left, right, toLeft, toRight, k,
+                   top);
+  }
+  return sampleOf<Sample>(top);
+}
+
 template <typename Value>
 [[gnu::always_inline]] inline void line(Value* out, int count, Value from,
                                         Value step) {
   for (int k = 0; k < count; ++k) out[k] = from + static_cast<Value>(k) * step;
+}
+
+template <typename Value>
+[[gnu::always_inline]] inline void run(Value* out, int count, int first,
+                                       Value from, Value step) {
+  for (int k = 0; k < count; ++k) {
+    out[k] = from + static_cast<Value>(first + k) * step;
+  }
+}
+
+// (1 - cos(pi t)) / 2 = 1/2 + sin(pi x) / 2 with x = t - 1/2, |x| <= 1/2:
+// the sine's Taylor series to x^15, whose first term left out is below
+// 4e-12 there.
+template <typename Value>
+[[gnu::always_inline]] inline Value rise(Value t) {
+  t = t > 0 ? t : 0;
+  t = t < 1 ? t : 1;
+  const Value x = t - Value(0.5);
+  const Value z = x * x;
+  Value p = Value(-1.0957676723915102e-05);
+  p = p * z + Value(0.00023315140288380617);
+  p = p * z + Value(-0.003685215472857174);
+  p = p * z + Value(0.041072943305564096);
+  p = p * z + Value(-0.29963226466039594);
+  p = p * z + Value(1.2750820199386725);
+  p = p * z + Value(-2.5838563900249847);
+  p = p * z + Value(1.5707963267948966);
+  return Value(0.5) + x * p;
+}
+
+template <typename Value>
+[[gnu::always_inline]] inline void edge(Value* out, int count, int first,
+                                        Value t0, Value dt, Value from,
+                                        Value change) {
+  for (int k = 0; k < count; ++k) {
+    out[k] = from + change * rise(t0 + static_cast<Value>(first + k) * dt);
+  }
+}
+
+template <typename Sample>
+[[gnu::always_inline]] inline void sine(Sample* __restrict out, int count,
+                                        const Sample* __restrict cosTable,
+                                        const Sample* __restrict sinTable,
+                                        Sample offset, Sample cosScale,
+                                        Sample sinScale) {
+  for (int k = 0; k < count; ++k) {
+    out[k] = offset + cosScale * cosTable[k] + sinScale * sinTable[k];
+  }
+}
+
+template <typename Sample>
+[[gnu::always_inline]] inline void depths(Sample* __restrict gains,
+                                          const Sample* __restrict halfDepths,
+                                          int count) {
+  for (int k = 0; k < count; ++k) {
+    gains[k] = 1 + 2 * halfDepths[k] * (gains[k] - 1);
+  }
 }
 
 template <typename Sample>
@@ -130,6 +274,69 @@ __attribute__((target("arch=x86-64-v3"))) double turnAvx2(
     const Lfo::Curve<Sample>& curve, int channels, const Sample* const* in,
     Sample* const* out, int count) {
   return turn(curve, channels, in, out, count);
+}
+
+template <typename Sample>
+double arraysPlain(const Sample* const* gains, int channels,
+                   const Sample* const* in, Sample* const* out, int count) {
+  return applyArrays(gains, channels, in, out, count);
+}
+
+template <typename Sample>
+__attribute__((target("arch=x86-64-v3"))) double arraysAvx2(
+    const Sample* const* gains, int channels, const Sample* const* in,
+    Sample* const* out, int count) {
+  return applyArrays(gains, channels, in, out, count);
+}
+
+template <typename Value>
+void runPlain(Value* out, int count, int first, Value from, Value step) {
+  run(out, count, first, from, step);
+}
+
+template <typename Value>
+__attribute__((target("arch=x86-64-v3"))) void runAvx2(Value* out, int count,
+                                                       int first, Value from,
+                                                       Value step) {
+  run(out, count, first, from, step);
+}
+
+template <typename Value>
+void edgePlain(Value* out, int count, int first, Value t0, Value dt,
+               Value from, Value change) {
+  edge(out, count, first, t0, dt, from, change);
+}
+
+template <typename Value>
+__attribute__((target("arch=x86-64-v3"))) void edgeAvx2(
+    Value* out, int count, int first, Value t0, Value dt, Value from,
+    Value change) {
+  edge(out, count, first, t0, dt, from, change);
+}
+
+template <typename Sample>
+void sinePlain(Sample* out, int count, const Sample* cosTable,
+               const Sample* sinTable, Sample offset, Sample cosScale,
+               Sample sinScale) {
+  sine(out, count, cosTable, sinTable, offset, cosScale, sinScale);
+}
+
+template <typename Sample>
+__attribute__((target("arch=x86-64-v3"))) void sineAvx2(
+    Sample* out, int count, const Sample* cosTable, const Sample* sinTable,
+    Sample offset, Sample cosScale, Sample sinScale) {
+  sine(out, count, cosTable, sinTable, offset, cosScale, sinScale);
+}
+
+template <typename Sample>
+void depthsPlain(Sample* gains, const Sample* halfDepths, int count) {
+  depths(gains, halfDepths, count);
+}
+
+template <typename Sample>
+__attribute__((target("arch=x86-64-v3"))) void depthsAvx2(
+    Sample* gains, const Sample* halfDepths, int count) {
+  depths(gains, halfDepths, count);
 }
 
 template <typename Value>
@@ -171,13 +378,43 @@ const KernelForm* const chosen = chooseKernels();
 }  // namespace
 
 const KernelForm kPlainKernels = {
-    "plain",           turnPlain<float>, turnPlain<double>, linePlain<float>,
-    linePlain<double>, peakPlain<float>, peakPlain<double>,
+    "plain",
+    turnPlain<float>,
+    turnPlain<double>,
+    arraysPlain<float>,
+    arraysPlain<double>,
+    linePlain<float>,
+    linePlain<double>,
+    runPlain<float>,
+    runPlain<double>,
+    edgePlain<float>,
+    edgePlain<double>,
+    sinePlain<float>,
+    sinePlain<double>,
+    depthsPlain<float>,
+    depthsPlain<double>,
+    peakPlain<float>,
+    peakPlain<double>,
 };
 
 const KernelForm kAvx2Kernels = {
-    "AVX2",           turnAvx2<float>, turnAvx2<double>, lineAvx2<float>,
-    lineAvx2<double>, peakAvx2<float>, peakAvx2<double>,
+    "AVX2",
+    turnAvx2<float>,
+    turnAvx2<double>,
+    arraysAvx2<float>,
+    arraysAvx2<double>,
+    lineAvx2<float>,
+    lineAvx2<double>,
+    runAvx2<float>,
+    runAvx2<double>,
+    edgeAvx2<float>,
+    edgeAvx2<double>,
+    sineAvx2<float>,
+    sineAvx2<double>,
+    depthsAvx2<float>,
+    depthsAvx2<double>,
+    peakAvx2<float>,
+    peakAvx2<double>,
 };
 
 bool hasAvx2AndFma() {
@@ -198,14 +435,62 @@ double applyCurve(const Lfo::Curve<double>& curve, int channels,
   return chosen->applyCurve64(curve, channels, in, out, count);
 }
 
-void applyGains(const double* gains, const float* in, float* out, int count) {
-  for (int k = 0; k < count; ++k) {
-    out[k] = in[k] * static_cast<float>(gains[k]);
-  }
+double applyGains(const float* const* gains, int channels,
+                  const float* const* in, float* const* out, int count) {
+  return chosen->applyGains32(gains, channels, in, out, count);
+}
+
+double applyGains(const double* const* gains, int channels,
+                  const double* const* in, double* const* out, int count) {
+  return chosen->applyGains64(gains, channels, in, out, count);
+}
+
+void applyGains(const float* gains, const float* in, float* out, int count) {
+  for (int k = 0; k < count; ++k) out[k] = in[k] * gains[k];
 }
 
 void applyGains(const double* gains, const double* in, double* out, int count) {
   for (int k = 0; k < count; ++k) out[k] = in[k] * gains[k];
+}
+
+void fillRun(float* out, int count, int first, float from, float step) {
+  chosen->fillRun32(out, count, first, from, step);
+}
+
+void fillRun(double* out, int count, int first, double from, double step) {
+  chosen->fillRun64(out, count, first, from, step);
+}
+
+void fillEdge(float* out, int count, int first, float t0, float dt, float from,
+              float change) {
+  chosen->fillEdge32(out, count, first, t0, dt, from, change);
+}
+
+void fillEdge(double* out, int count, int first, double t0, double dt,
+              double from, double change) {
+  chosen->fillEdge64(out, count, first, t0, dt, from, change);
+}
+
+void fillSine(float* out, int count, const float* cosTable,
+              const float* sinTable, float offset, float cosScale,
+              float sinScale) {
+  chosen->fillSine32(out, count, cosTable, sinTable, offset, cosScale,
+                     sinScale);
+}
+
+void fillSine(double* out, int count, const double* cosTable,
+              const double* sinTable, double offset, double cosScale,
+              double sinScale) {
+  chosen->fillSine64(out, count, cosTable, sinTable, offset, cosScale,
+                     sinScale);
+}
+
+void applyDepths(float* gains, const float* halfDepths, int count) {
+  chosen->applyDepths32(gains, halfDepths, count);
+}
+
+void applyDepths(double* gains, const double* halfDepths, int count) {
+  chosen->applyDepths64(gains, halfDepths, count);
 }
 
 void fillLine(float* out, int count, float from, float step) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "plugin/engine/gain_kernels.h"
+
 namespace quorvel {
 namespace {
 
@@ -15,11 +17,44 @@ static_assert(kReanchor % (Lfo::kCell * Lfo::kExactCells) == 0);
 // A gain step no larger than this (-80 dB of a full-scale signal) is taken at
 // once.
 constexpr double kTrace = 1e-4;
+// Cycle numbers are counted modulo this, so that any position fits.
+constexpr double kCycleRange = 0x1p62;
 
 double wrap(double phase) { return phase - std::floor(phase); }
 
 double gainAt(double phase, double depth) {
   return 1.0 - depth * (0.5 - 0.5 * std::cos(kTwoPi * phase));
+}
+
+double clampGain(double gain) {
+  return gain < 0.0 ? 0.0 : gain > 1.0 ? 1.0 : gain;
+}
+
+// `x` cycles as whole cycles and the phase within the last.
+void split(double x, std::int64_t& whole, double& phase) {
+  if (!std::isfinite(x)) {
+    whole = 0;
+    phase = 0.0;
+    return;
+  }
+  const double cycles = std::floor(x);
+  phase = x - cycles;
+  whole = static_cast<std::int64_t>(std::fmod(cycles, kCycleRange));
+}
+
+// a + b, wrapping round as unsigned numbers do rather than overflowing.
+std::int64_t addCycles(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) +
+                                   static_cast<std::uint64_t>(b));
+}
+
+// The first sample `m` (counted from the cell's start, where the phase is
+// `start` cycles past the cell's first cycle) whose phase reaches `at`
+// cycles, kept within [low, high].
+int sampleReaching(double at, double start, double increment, int low,
+                   int high) {
+  const double m = std::ceil((at - start) / increment);
+  return !(m > low) ? low : m >= high ? high : static_cast<int>(m);
 }
 
 }  // namespace
@@ -28,49 +63,159 @@ Lfo::Lfo() : tableIncrement_(std::numeric_limits<double>::quiet_NaN()) {}
 
 void Lfo::reset() {
   anchor_ = 0.0;
+  anchorCycle_ = 0;
   since_ = 0;
   cell_ = -1;
-  lead_ = leadStep_ = 0.0;
-  leadLeft_ = 0;
+  clearLeads();
+}
+
+void Lfo::setSampleRate(double sampleRate) { sampleRate_ = sampleRate; }
+
+void Lfo::setChannels(int channels) {
+  channels_ = channels == 1 ? 1 : 2;
+  clearLeads();
+}
+
+void Lfo::clearLeads() {
+  for (int c = 0; c < 2; ++c) {
+    lead_[c] = leadStep_[c] = 0.0;
+    leadLeft_[c] = 0;
+  }
 }
 
 double Lfo::phase() const {
   return wrap(anchor_ + static_cast<double>(since_) * increment_);
 }
 
+double Lfo::shift(int channel) const {
+  return channel == 0 ? offset_ : offset_ + spread_;
+}
+
+Lfo::Place Lfo::placeAt(std::int64_t since, double shift) const {
+  Place place;
+  std::int64_t whole = 0;
+  split(anchor_ + static_cast<double>(since) * increment_ + shift, whole,
+        place.phase);
+  place.cycle = addCycles(anchorCycle_, whole);
+  return place;
+}
+
+double Lfo::channelPhase(int channel) const {
+  return placeAt(since_, shift(channel)).phase;
+}
+
+std::int64_t Lfo::cycle(int channel) const {
+  return placeAt(since_, shift(channel)).cycle;
+}
+
+double Lfo::edge() const {
+  return edgeWidth(smoothing_, increment_ * sampleRate_);
+}
+
+double Lfo::gainNow(int channel, double depth) const {
+  if (shape_ == Shape::kSine) return gainAt(channelPhase(channel), depth);
+  const Place place = placeAt(since_, shift(channel));
+  return shapeGain(shape_, place.phase, depth, edge(),
+                   randomLevel(place.cycle),
+                   randomLevel(addCycles(place.cycle, 1)));
+}
+
+Lfo::Before Lfo::before(double depth) const {
+  Before before{};
+  for (int c = 0; c < channels_; ++c) {
+    before.gain[c] = gainNow(c, depth);
+    before.heard[c] =
+        clampGain(before.gain[c] + (leadLeft_[c] > 0 ? lead_[c] : 0.0));
+  }
+  return before;
+}
+
+void Lfo::leadFrom(const Before& before, double depth) {
+  for (int c = 0; c < channels_; ++c) {
+    const double after = gainNow(c, depth);
+    // A curve that moved by less than a trace keeps any lead it had.
+    if (std::fabs(before.gain[c] - after) <= kTrace) continue;
+    lead_[c] = before.heard[c] - after;
+    leadLeft_[c] = rampSamples_;
+    leadStep_[c] = lead_[c] / rampSamples_;
+  }
+}
+
+bool Lfo::leading() const {
+  for (int c = 0; c < channels_; ++c) {
+    if (leadLeft_[c] > 0) return true;
+  }
+  return false;
+}
+
+int Lfo::leadLeft() const {
+  int left = 0;
+  for (int c = 0; c < channels_; ++c) {
+    if (leadLeft_[c] > 0 && (left == 0 || leadLeft_[c] < left)) {
+      left = leadLeft_[c];
+    }
+  }
+  return left;
+}
+
 void Lfo::anchorHere() {
-  anchor_ = phase();
+  const Place place = placeAt(since_, 0.0);
+  anchor_ = place.phase;
+  anchorCycle_ = place.cycle;
   since_ = 0;
   cell_ = -1;
 }
 
 void Lfo::setIncrement(double cyclesPerSample) {
   if (cyclesPerSample == increment_) return;
+  // The 1 ms an edge takes at the least is another share of the cycle.
+  const bool edges = hasEdges(shape_);
+  const Before was = edges ? before(lastDepth_) : Before{};
   anchorHere();
   increment_ = cyclesPerSample;
+  if (edges) leadFrom(was, lastDepth_);
 }
 
 int Lfo::cellRoom() const { return kCell - static_cast<int>(since_ % kCell); }
 
 void Lfo::moveTo(double target, double depth, bool smooth) {
-  target = wrap(target);
-  if (!smooth) {
-    lead_ = 0.0;
-    leadLeft_ = 0;
-  } else {
-    // The gain as it would have been at the next sample, lead and all.
-    const double current = gainAt(phase(), depth) + (leading() ? lead_ : 0.0);
-    const double before = current < 0.0 ? 0.0 : current > 1.0 ? 1.0 : current;
-    const double after = gainAt(target, depth);
-    if (std::fabs(before - after) > kTrace) {
-      lead_ = before - after;
-      leadLeft_ = rampSamples_;
-      leadStep_ = lead_ / rampSamples_;
-    }
-  }
-  anchor_ = target;
+  if (!smooth) clearLeads();
+  const Before was = smooth ? before(depth) : Before{};
+  split(target, anchorCycle_, anchor_);
   since_ = 0;
   cell_ = -1;
+  if (smooth) leadFrom(was, depth);
+}
+
+void Lfo::setShape(Shape shape, double depth, bool smooth) {
+  if (shape == shape_) return;
+  const Before was = smooth ? before(depth) : Before{};
+  shape_ = shape;
+  if (smooth) leadFrom(was, depth);
+}
+
+void Lfo::setSmoothing(double smoothing, double depth, bool smooth) {
+  if (smoothing == smoothing_) return;
+  const Before was = smooth ? before(depth) : Before{};
+  smoothing_ = smoothing;
+  if (smooth) leadFrom(was, depth);
+}
+
+void Lfo::setOffset(double cycles, double depth, bool smooth) {
+  if (cycles == offset_) return;
+  const Before was = smooth ? before(depth) : Before{};
+  offset_ = cycles;
+  cell_ = -1;
+  if (smooth) leadFrom(was, depth);
+}
+
+void Lfo::setSpread(double cycles, double depth, bool smooth) {
+  if (cycles == spread_) return;
+  const Before was = smooth ? before(depth) : Before{};
+  spread_ = cycles;
+  spreadCos_ = std::cos(kTwoPi * cycles);
+  spreadSin_ = std::sin(kTwoPi * cycles);
+  if (smooth) leadFrom(was, depth);
 }
 
 void Lfo::prepareCell() {
@@ -102,37 +247,63 @@ void Lfo::prepareCell() {
     cellCos_ = c * cellTurnCos_ - s * cellTurnSin_;
     cellSin_ = s * cellTurnCos_ + c * cellTurnSin_;
   } else {
-    const double start =
-        wrap(anchor_ + static_cast<double>(cell * kCell) * increment_);
+    const double start = wrap(
+        anchor_ + static_cast<double>(cell * kCell) * increment_ + offset_);
     cellCos_ = std::cos(kTwoPi * start);
     cellSin_ = std::sin(kTwoPi * start);
   }
   cell_ = cell;
 }
 
-void Lfo::advance(int count, const double* increments) {
-  if (increments == nullptr) {
+void Lfo::advance(int count, const Motion& motion) {
+  if (motion.increments == nullptr) {
     since_ += count;
     if (since_ >= kReanchor) anchorHere();
   } else {
-    double phase = this->phase();
-    for (int k = 0; k < count; ++k) phase = wrap(phase + increments[k]);
+    const Place place = placeAt(since_, 0.0);
+    double phase = place.phase;
+    std::int64_t cycles = place.cycle;
+    for (int k = 0; k < count; ++k) {
+      const double next = phase + motion.increments[k];
+      const double whole = std::floor(next);
+      phase = next - whole;
+      cycles = addCycles(cycles, static_cast<std::int64_t>(whole));
+    }
     anchor_ = phase;
+    anchorCycle_ = cycles;
     since_ = 0;
     cell_ = -1;
-    increment_ = increments[count - 1];
+    increment_ = motion.increments[count - 1];
   }
-  const int led = count < leadLeft_ ? count : leadLeft_;
-  lead_ -= led * leadStep_;
-  leadLeft_ -= led;
-  if (leadLeft_ == 0) lead_ = 0.0;
+  if (motion.smoothings != nullptr) smoothing_ = motion.smoothings[count - 1];
+  if (motion.offsets != nullptr) {
+    offset_ = motion.offsets[count - 1];
+    cell_ = -1;
+  }
+  if (motion.spreads != nullptr) {
+    spread_ = motion.spreads[count - 1];
+    spreadCos_ = std::cos(kTwoPi * spread_);
+    spreadSin_ = std::sin(kTwoPi * spread_);
+  }
+  for (int c = 0; c < 2; ++c) {
+    const int led = count < leadLeft_[c] ? count : leadLeft_[c];
+    lead_[c] -= led * leadStep_[c];
+    leadLeft_[c] -= led;
+    if (leadLeft_[c] == 0) lead_[c] = 0.0;
+  }
+}
+
+bool Lfo::needsSamples(const Motion& motion) const {
+  return motion.increments != nullptr || motion.offsets != nullptr ||
+         (motion.spreads != nullptr && channels_ == 2) ||
+         (motion.smoothings != nullptr && hasEdges(shape_));
 }
 
 template <typename Sample>
 bool Lfo::fillCurve(int count, double depth, const Sample* halfDepths,
                     const Sample* cosTable, const Sample* sinTable,
                     Curve<Sample>& out) {
-  if (leading()) return false;
+  if (leading() || shape_ != Shape::kSine) return false;
   prepareCell();
   const int first = static_cast<int>(since_ % kCell);
   out.halfDepth = static_cast<Sample>(0.5 * depth);
@@ -141,7 +312,13 @@ bool Lfo::fillCurve(int count, double depth, const Sample* halfDepths,
   out.cellSin = static_cast<Sample>(cellSin_);
   out.cosTable = cosTable + first;
   out.sinTable = sinTable + first;
-  advance(count, nullptr);
+  out.spread = channels_ == 2 && spread_ != 0.0;
+  out.rightCos = static_cast<Sample>(cellCos_ * spreadCos_ -
+                                     cellSin_ * spreadSin_);
+  out.rightSin = static_cast<Sample>(cellSin_ * spreadCos_ +
+                                     cellCos_ * spreadSin_);
+  lastDepth_ = halfDepths != nullptr ? 2.0 * halfDepths[count - 1] : depth;
+  advance(count, Motion{});
   return true;
 }
 
@@ -155,37 +332,218 @@ bool Lfo::curve(int count, double depth, const double* halfDepths,
   return fillCurve(count, depth, halfDepths, cosTable_, sinTable_, out);
 }
 
-void Lfo::gains(int count, double depth, const double* depths,
-                const double* increments, double* out) {
-  if (increments != nullptr) {
-    // The increment changes from sample to sample: each cosine on its own.
-    double phase = this->phase();
-    for (int k = 0; k < count; ++k) {
-      out[k] = gainAt(phase, depths != nullptr ? depths[k] : depth);
-      phase = wrap(phase + increments[k]);
-    }
+template <typename Sample>
+void Lfo::fillSineGains(int count, double depth, const Sample* halfDepths,
+                        const Sample* cosTable, const Sample* sinTable,
+                        int channel, Sample* out) {
+  double c = cellCos_, s = cellSin_;
+  if (channel == 1) {
+    c = cellCos_ * spreadCos_ - cellSin_ * spreadSin_;
+    s = cellSin_ * spreadCos_ + cellCos_ * spreadSin_;
+  }
+  if (halfDepths == nullptr) {
+    const double h = 0.5 * depth;
+    fillSine(out, count, cosTable, sinTable, static_cast<Sample>(1.0 - h),
+             static_cast<Sample>(h * c), static_cast<Sample>(-h * s));
   } else {
+    fillSine(out, count, cosTable, sinTable, static_cast<Sample>(0.5),
+             static_cast<Sample>(0.5 * c), static_cast<Sample>(-0.5 * s));
+    applyDepths(out, halfDepths, count);
+  }
+}
+
+template <typename Sample>
+void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
+                     int channel, Sample* out) const {
+  // Every value is worked out from the cell's start, never from where this
+  // stretch starts, so that the same sample gets the same gain however the
+  // stretches are cut.
+  const std::int64_t cell = since_ / kCell;
+  const int first = static_cast<int>(since_ % kCell);
+  const int end = first + count;
+  std::int64_t firstCycle = 0;
+  double start = 0.0;  // the phase at the cell's start, in cycles
+  split(anchor_ + static_cast<double>(cell * kCell) * increment_ +
+            shift(channel),
+        firstCycle, start);
+  firstCycle = addCycles(anchorCycle_, firstCycle);
+  const double increment = increment_;
+  const double width = edge();
+  // Levels to gains: gain = offset + scale * level, or a depth per sample
+  // afterwards.
+  const double scale = halfDepths == nullptr ? depth : 1.0;
+  const double offset = 1.0 - scale;
+  const bool random = shape_ == Shape::kRandom;
+
+  int m = first;
+  double whole = std::floor(start + m * increment);
+  while (m < end) {
+    const std::int64_t cycle =
+        addCycles(firstCycle, static_cast<std::int64_t>(whole));
+    Piece pieces[kMostPieces];
+    const int pieceCount = cyclePieces(
+        shape_, width, random ? randomLevel(cycle) : 0.0,
+        random ? randomLevel(addCycles(cycle, 1)) : 0.0, pieces);
+    for (int i = 0; i < pieceCount && m < end; ++i) {
+      const Piece& piece = pieces[i];
+      const double pieceEnd = i + 1 == pieceCount ? 1.0 : piece.end;
+      const int stop = sampleReaching(whole + pieceEnd, start, increment, m, end);
+      if (stop == m) continue;
+      // Anchored at the piece's first sample in this cell.
+      const int from =
+          sampleReaching(whole + piece.start, start, increment, 0, m);
+      const double into = start + from * increment - whole - piece.start;
+      Sample* to = out + (m - first);
+      if (piece.width > 0.0) {
+        fillEdge(to, stop - m, m - from,
+                 static_cast<Sample>(into / piece.width),
+                 static_cast<Sample>(increment / piece.width),
+                 static_cast<Sample>(offset + scale * piece.from),
+                 static_cast<Sample>(scale * piece.change));
+      } else {
+        fillRun(to, stop - m, m - from,
+                static_cast<Sample>(offset +
+                                    scale * (piece.from + piece.change * into)),
+                static_cast<Sample>(scale * piece.change * increment));
+      }
+      m = stop;
+    }
+    // On to the cycle of the next sample, which may be more than one on.
+    const double next = std::floor(start + m * increment);
+    whole = next > whole + 1.0 ? next : whole + 1.0;
+  }
+  if (halfDepths != nullptr) applyDepths(out, halfDepths, count);
+}
+
+template <typename Sample>
+void Lfo::fillSampleBySample(int count, double depth, const Sample* halfDepths,
+                             const Motion& motion, int channels,
+                             Sample* const* out) const {
+  const Place clock = placeAt(since_, 0.0);
+  double phase = clock.phase;
+  std::int64_t cycles = clock.cycle;
+  for (int k = 0; k < count; ++k) {
+    const double increment =
+        motion.increments != nullptr ? motion.increments[k] : increment_;
+    const double d = halfDepths != nullptr ? 2.0 * halfDepths[k] : depth;
+    const double smoothing =
+        motion.smoothings != nullptr ? motion.smoothings[k] : smoothing_;
+    const double offset =
+        motion.offsets != nullptr ? motion.offsets[k] : offset_;
+    const double spread =
+        motion.spreads != nullptr ? motion.spreads[k] : spread_;
+    for (int c = 0; c < channels; ++c) {
+      const double shifted = phase + (c == 0 ? offset : offset + spread);
+      double gain = 0.0;
+      if (shape_ == Shape::kSine) {
+        gain = gainAt(shifted, d);
+      } else {
+        const double whole = std::floor(shifted);
+        const std::int64_t cycle =
+            addCycles(cycles, static_cast<std::int64_t>(whole));
+        gain = shapeGain(shape_, shifted - whole, d,
+                         edgeWidth(smoothing, increment * sampleRate_),
+                         randomLevel(cycle), randomLevel(addCycles(cycle, 1)));
+      }
+      out[c][k] = static_cast<Sample>(gain);
+    }
+    const double next = phase + increment;
+    const double whole = std::floor(next);
+    phase = next - whole;
+    cycles = addCycles(cycles, static_cast<std::int64_t>(whole));
+  }
+}
+
+template <typename Sample>
+void Lfo::addLead(int channel, int count, Sample* out) const {
+  const int leading = count < leadLeft_[channel] ? count : leadLeft_[channel];
+  double lead = lead_[channel];
+  for (int k = 0; k < leading; ++k) {
+    out[k] = static_cast<Sample>(clampGain(out[k] + lead));
+    lead -= leadStep_[channel];
+  }
+}
+
+template <typename Sample>
+int Lfo::fillGains(int count, double depth, const Sample* halfDepths,
+                   const Motion& motion, Sample* const* out) {
+  const bool sameLeads = leadLeft_[0] == leadLeft_[1] &&
+                         lead_[0] == lead_[1] && leadStep_[0] == leadStep_[1];
+  const int arrays = channels_ == 2 && (spread_ != 0.0 ||
+                                        motion.spreads != nullptr || !sameLeads)
+                         ? 2
+                         : 1;
+  if (needsSamples(motion)) {
+    fillSampleBySample(count, depth, halfDepths, motion, arrays, out);
+  } else if (shape_ == Shape::kSine) {
     prepareCell();
     const int first = static_cast<int>(since_ % kCell);
-    for (int k = 0; k < count; ++k) {
-      const double cosine =
-          cellCos_ * cosTable_[first + k] - cellSin_ * sinTable_[first + k];
-      const double at = depths != nullptr ? depths[k] : depth;
-      out[k] = 1.0 - at * (0.5 - 0.5 * cosine);
+    const Sample* cosTable;
+    const Sample* sinTable;
+    if constexpr (sizeof(Sample) == sizeof(float)) {
+      cosTable = cosTable32_ + first;
+      sinTable = sinTable32_ + first;
+    } else {
+      cosTable = cosTable_ + first;
+      sinTable = sinTable_ + first;
+    }
+    for (int c = 0; c < arrays; ++c) {
+      fillSineGains(count, depth, halfDepths, cosTable, sinTable, c, out[c]);
+    }
+  } else {
+    for (int c = 0; c < arrays; ++c) {
+      fillPieces(count, depth, halfDepths, c, out[c]);
     }
   }
-  const int leading = count < leadLeft_ ? count : leadLeft_;
-  double lead = lead_;
-  for (int k = 0; k < leading; ++k) {
-    const double gain = out[k] + lead;
-    out[k] = gain < 0.0 ? 0.0 : gain > 1.0 ? 1.0 : gain;
-    lead -= leadStep_;
+  for (int c = 0; c < arrays; ++c) addLead(c, count, out[c]);
+  lastDepth_ = halfDepths != nullptr ? 2.0 * halfDepths[count - 1] : depth;
+  advance(count, motion);
+  return arrays;
+}
+
+int Lfo::channelGains(int count, double depth, const float* halfDepths,
+                      const Motion& motion, float* const* out) {
+  return fillGains(count, depth, halfDepths, motion, out);
+}
+
+int Lfo::channelGains(int count, double depth, const double* halfDepths,
+                      const Motion& motion, double* const* out) {
+  return fillGains(count, depth, halfDepths, motion, out);
+}
+
+void Lfo::gains(int count, double depth, const double* depths,
+                const double* increments, double* out) {
+  // The left channel alone, a cell (or, with increments, a stretch of a
+  // cell's length) at a time.
+  const int channels = channels_;
+  channels_ = 1;
+  double halves[kCell];
+  while (count > 0) {
+    const int n = count < cellRoom() ? count : cellRoom();
+    if (depths != nullptr) {
+      for (int k = 0; k < n; ++k) halves[k] = 0.5 * depths[k];
+    }
+    Motion motion;
+    motion.increments = increments;
+    double* const arrays[2] = {out, out};
+    fillGains(n, depth, depths != nullptr ? halves : nullptr, motion, arrays);
+    out += n;
+    count -= n;
+    if (depths != nullptr) depths += n;
+    if (increments != nullptr) increments += n;
   }
-  advance(count, increments);
+  channels_ = channels;
 }
 
 void Lfo::skip(int count, const double* increments) {
-  advance(count, increments);
+  Motion motion;
+  motion.increments = increments;
+  skip(count, motion);
+}
+
+void Lfo::skip(int count, const Motion& motion) {
+  lastDepth_ = 0.0;
+  advance(count, motion);
 }
 
 }  // namespace quorvel

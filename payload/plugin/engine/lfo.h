@@ -3,25 +3,33 @@
 
 #include <cstdint>
 
+#include "plugin/engine/shape.h"
+
 namespace quorvel {
 
-// The tremolo's oscillator: a phase in cycles and the gains
-//   1 - depth * (1 - cos(2 pi phase)) / 2
-// it gives, sample by sample.
+// The tremolo's oscillator: a phase in cycles, and the gains
+//   1 - depth * (1 - level(shape, phase))
+// it gives each channel, sample by sample (for Sine, level = (1 + cos(2 pi
+// phase)) / 2). The left channel's phase is the clock's plus Offset, the
+// right's that plus Spread; a mono bus has only the left.
 //
-// While the increment stays the same, the phase of the sample `m` samples
-// after the anchor (the last change) is anchor + m * increment, never a sum
-// of many increments, so it does not drift. Its cosine is not worked out
-// sample by sample: the samples are grouped in cells of kCell from the
-// anchor, and each sample's cosine and sine are its cell's turned by a table
-// of rotations, a handful of multiplications a sample. A cell's own cosine
-// and sine are the previous cell's turned once more, and worked out afresh
-// every kExactCells cells. All of it depends only on the sample's place
-// after the anchor, so the sound is the same however the host cuts its
-// blocks.
+// While the increment stays the same, the clock's phase of the sample `m`
+// samples after the anchor (the last change) is anchor + m * increment,
+// never a sum of many increments, so it does not drift; whole cycles are
+// counted beside it, for Random, whose level is a function of the cycle's
+// number. The sine's cosine is not worked out sample by sample: the samples
+// are grouped in cells of kCell from the anchor, and each sample's cosine
+// and sine are its cell's turned by a table of rotations, a handful of
+// multiplications a sample. A cell's own cosine and sine are the previous
+// cell's turned once more, and worked out afresh every kExactCells cells.
+// The other shapes are planned cell by cell from the exact phase at the
+// cell's start: their pieces (lines, holds and edges) are filled in with
+// vector loops. All of it depends only on the sample's place after the
+// anchor, so the sound is the same however the host cuts its blocks.
 //
-// When the phase is moved (the song relocated), the gain is led from the old
-// curve to the new one over the ramp instead of jumping.
+// When the phase is moved (the song relocated), or the shape, Smoothing,
+// Offset or Spread jump, each channel's gain is led from the old curve to
+// the new one over the ramp instead of jumping.
 class Lfo {
  public:
   static constexpr int kCell = 512;
@@ -31,6 +39,8 @@ class Lfo {
   //   gain[k] = 1 + depth[k] / 2 * (cos[k] - 1)
   //   depth[k] / 2 = halfDepths[k], or halfDepth when that is null
   //   cos[k] = cellCos * cosTable[k] - cellSin * sinTable[k]
+  // and, with `spread`, the right channel's on a cosine of its own:
+  //   cos[k] = rightCos * cosTable[k] - rightSin * sinTable[k]
   template <typename Sample>
   struct Curve {
     Sample halfDepth;
@@ -39,62 +49,148 @@ class Lfo {
     Sample cellSin;
     const Sample* cosTable;
     const Sample* sinTable;
+    bool spread;
+    Sample rightCos;
+    Sample rightSin;
+  };
+
+  // What moves from sample to sample over the next samples, a value for
+  // each; each is null while it holds still. The Lfo keeps the last values
+  // afterwards.
+  struct Motion {
+    const double* increments = nullptr;  // the clock's cycles per sample
+    const double* smoothings = nullptr;  // 0 to 1
+    const double* offsets = nullptr;     // cycles
+    const double* spreads = nullptr;     // cycles
   };
 
   Lfo();
 
-  // Phase 0, nothing pending.
+  // Phase 0 and cycle 0, nothing pending; the shape and its settings stay.
   void reset();
   // How many samples a moved gain takes to reach the new curve.
   void setRampSamples(int samples) { rampSamples_ = samples; }
+  // Samples a second: edges take at least 1 ms of them.
+  void setSampleRate(double sampleRate);
+  // 1 or 2 channels.
+  void setChannels(int channels);
+  int channels() const { return channels_; }
 
-  // The phase of the next sample, 0 to 1.
+  // The clock's phase of the next sample, 0 to 1.
   double phase() const;
+  // The phase of the next sample of `channel` (0 left, 1 right), Offset and
+  // Spread included, 0 to 1, and the number of its cycle.
+  double channelPhase(int channel) const;
+  std::int64_t cycle(int channel) const;
+  // The edges' width in cycles now.
+  double edge() const;
+  Shape shape() const { return shape_; }
+
   // Cycles per sample from the next sample on; the phase goes on from where
-  // it is.
+  // it is. Where the edges' width changes with it (1 ms is a different
+  // share of a cycle), the gain is led to the new curve.
   void setIncrement(double cyclesPerSample);
   // Samples until the end of the current cell; no call takes more.
   int cellRoom() const;
 
-  // Moves the phase of the next sample to `target`. With `smooth`, a gain at
-  // depth `depth` that would jump by more than a trace is led from the old
-  // curve to the new one over the ramp; without, it jumps (nothing was heard
+  // Moves the clock's phase of the next sample to `target` (cycles; its
+  // whole part is the cycle's number). With `smooth`, a gain at depth
+  // `depth` that would jump by more than a trace is led from the old curve
+  // to the new one over the ramp; without, it jumps (nothing was heard
   // before).
   void moveTo(double target, double depth, bool smooth);
-  // A moved gain is still on its way to the curve, for so many samples.
-  bool leading() const { return leadLeft_ > 0; }
-  int leadLeft() const { return leadLeft_; }
+  // The shape, Smoothing (0 to 1), Offset (cycles added to both channels'
+  // phase) and Spread (cycles added to the right's) from the next sample
+  // on; with `smooth`, led as moveTo leads.
+  void setShape(Shape shape, double depth, bool smooth);
+  void setSmoothing(double smoothing, double depth, bool smooth);
+  void setOffset(double cycles, double depth, bool smooth);
+  void setSpread(double cycles, double depth, bool smooth);
+
+  // A moved gain is still on its way to the curve: on some channel, for at
+  // least leadLeft() more samples (where the first lead ends).
+  bool leading() const;
+  int leadLeft() const;
 
   // The next `count` samples' gains as a Curve, at depth `depth`, or at
   // twice halfDepths[k] when that is set; with the phase advanced past them.
-  // False, with nothing done, while a moved gain is on its way.
+  // False, with nothing done, unless the shape is Sine and no moved gain is
+  // on its way.
   bool curve(int count, double depth, const float* halfDepths,
              Curve<float>& out);
   bool curve(int count, double depth, const double* halfDepths,
              Curve<double>& out);
 
-  // Writes the next `count` samples' gains into `out`, one by one: at depth
-  // `depth`, or depths[k] when `depths` is set; at the increment set, or
-  // increments[k] when `increments` is set (the phase then advances by it
-  // after each sample).
+  // Writes the next `count` samples' gains (no more than cellRoom()) of
+  // each channel, out[0] left and out[1] right: at depth `depth`, or twice
+  // halfDepths[k] when that is set, with what `motion` moves. Returns how
+  // many arrays it wrote: 1 when the right channel's gains are the left's
+  // (out[1] is then not written).
+  int channelGains(int count, double depth, const float* halfDepths,
+                   const Motion& motion, float* const* out);
+  int channelGains(int count, double depth, const double* halfDepths,
+                   const Motion& motion, double* const* out);
+
+  // Writes the next `count` samples' gains of the left channel into `out`,
+  // one by one: at depth `depth`, or depths[k] when `depths` is set; at the
+  // increment set, or increments[k] when `increments` is set (the phase then
+  // advances by it after each sample).
   void gains(int count, double depth, const double* depths,
              const double* increments, double* out);
   // Advances over `count` samples without their gains.
   void skip(int count, const double* increments);
+  void skip(int count, const Motion& motion);
 
  private:
+  // A place on the clock: whole cycles and the phase within the cycle.
+  struct Place {
+    std::int64_t cycle;
+    double phase;
+  };
+
+  Place placeAt(std::int64_t since, double shift) const;
+  double shift(int channel) const;
+  // The gain `channel` would have at the next sample at depth `depth`,
+  // without its lead.
+  double gainNow(int channel, double depth) const;
+  // Heard gains before a change, and the leads to the new curve after it.
+  struct Before {
+    double gain[2];
+    double heard[2];
+  };
+  Before before(double depth) const;
+  void leadFrom(const Before& before, double depth);
+  void clearLeads();
   void anchorHere();
   void prepareCell();
-  void advance(int count, const double* increments);
+  void advance(int count, const Motion& motion);
+  bool needsSamples(const Motion& motion) const;
   template <typename Sample>
   bool fillCurve(int count, double depth, const Sample* halfDepths,
                  const Sample* cosTable, const Sample* sinTable,
                  Curve<Sample>& out);
+  template <typename Sample>
+  int fillGains(int count, double depth, const Sample* halfDepths,
+                const Motion& motion, Sample* const* out);
+  template <typename Sample>
+  void fillSineGains(int count, double depth, const Sample* halfDepths,
+                     const Sample* cosTable, const Sample* sinTable,
+                     int channel, Sample* out);
+  template <typename Sample>
+  void fillPieces(int count, double depth, const Sample* halfDepths,
+                  int channel, Sample* out) const;
+  template <typename Sample>
+  void fillSampleBySample(int count, double depth, const Sample* halfDepths,
+                          const Motion& motion, int channels,
+                          Sample* const* out) const;
+  template <typename Sample>
+  void addLead(int channel, int count, Sample* out) const;
 
-  double anchor_ = 0.0;     // phase at the anchor
-  double increment_ = 0.0;  // cycles per sample
-  std::int64_t since_ = 0;  // samples since the anchor
-  // cos and sin of the phase at the start of cell `cell_`.
+  double anchor_ = 0.0;            // phase at the anchor, 0 to 1
+  std::int64_t anchorCycle_ = 0;   // whole cycles before the anchor
+  double increment_ = 0.0;         // cycles per sample
+  std::int64_t since_ = 0;         // samples since the anchor
+  // cos and sin of the left channel's phase at the start of cell `cell_`.
   std::int64_t cell_ = -1;
   double cellCos_ = 1.0;
   double cellSin_ = 0.0;
@@ -107,10 +203,23 @@ class Lfo {
   float sinTable32_[kCell];
   double cellTurnCos_ = 1.0;
   double cellTurnSin_ = 0.0;
-  // The gain's distance from the curve after a move, shrinking to 0.
-  double lead_ = 0.0;
-  double leadStep_ = 0.0;
-  int leadLeft_ = 0;
+
+  Shape shape_ = Shape::kSine;
+  double smoothing_ = 0.0;
+  double offset_ = 0.0;  // cycles
+  double spread_ = 0.0;  // cycles
+  double spreadCos_ = 1.0;
+  double spreadSin_ = 0.0;
+  double sampleRate_ = 44100.0;
+  int channels_ = 2;
+  // The depth last heard, for leads the increment makes.
+  double lastDepth_ = 0.0;
+
+  // Each channel's gain's distance from its curve after a move, shrinking
+  // to 0.
+  double lead_[2] = {0.0, 0.0};
+  double leadStep_[2] = {0.0, 0.0};
+  int leadLeft_[2] = {0, 0};
   int rampSamples_ = 441;
 };
 
