@@ -220,12 +220,19 @@ std::string stateRecord(std::uint32_t version,
 }  // namespace
 
 std::string quorvelState(double rate, double depth, double bypass, double sync,
-                         double division) {
-  return stateRecord(2, {rate, depth, bypass, sync, division});
+                         double division, double shape, double smoothing,
+                         double spread, double offset) {
+  return stateRecord(3, {rate, depth, bypass, sync, division, shape, smoothing,
+                         spread, offset});
 }
 
 std::string firstQuorvelState(double rate, double depth, double bypass) {
   return stateRecord(1, {rate, depth, bypass});
+}
+
+std::string secondQuorvelState(double rate, double depth, double bypass,
+                               double sync, double division) {
+  return stateRecord(2, {rate, depth, bypass, sync, division});
 }
 
 std::vector<std::string> exportedSymbols(const std::string& elf) {

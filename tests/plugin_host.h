@@ -112,7 +112,7 @@ class ParameterChanges : public vst3::IParameterChanges {
 // value written for each parameter, kept without allocating while it runs.
 class OutputChanges : public vst3::IParameterChanges {
  public:
-  static constexpr int kIds = 8;
+  static constexpr int kIds = 12;
 
   OutputChanges();
   OutputChanges(const OutputChanges&) = delete;
@@ -158,12 +158,19 @@ class OutputChanges : public vst3::IParameterChanges {
 };
 
 // The bytes of a saved Quorvel state with these plain values, as this
-// version saves it.
+// version saves it (version 3).
 std::string quorvelState(double rate, double depth, double bypass,
-                         double sync = 0.0, double division = 8.0);
+                         double sync = 0.0, double division = 8.0,
+                         double shape = 0.0, double smoothing = 0.0,
+                         double spread = 0.0, double offset = 0.0);
 
 // The same as the plug-in's first release saved it: no sync or division.
 std::string firstQuorvelState(double rate, double depth, double bypass);
+
+// The same as releases with Sync and Division saved it (version 2): no
+// shape, smoothing, spread or offset.
+std::string secondQuorvelState(double rate, double depth, double bypass,
+                               double sync = 0.0, double division = 8.0);
 
 // The names of the symbols an x86-64 ELF shared object `elf` defines and
 // exports; empty when it is not one.

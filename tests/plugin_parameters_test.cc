@@ -11,12 +11,34 @@
 
 namespace {
 
+// UTF-8 text (no character beyond U+07FF) as UTF-16.
+std::u16string utf16(const char* text) {
+  std::u16string out;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+       *c != 0; ++c) {
+    if ((c[0] & 0xE0) == 0xC0) {
+      out.push_back(static_cast<char16_t>(((c[0] & 0x1F) << 6) | (c[1] & 0x3F)));
+      ++c;
+    } else {
+      out.push_back(c[0]);
+    }
+  }
+  return out;
+}
+
+// A host's String128 up to its end.
+std::u16string wide(const vst3::char16* text) {
+  std::u16string out;
+  for (int i = 0; i < 128 && text[i] != 0; ++i) out.push_back(text[i]);
+  return out;
+}
+
 TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
   auto* controller = create<vst3::IEditController>("Component Controller Class",
                                                    vst3::kIEditControllerIid);
   ASSERT_NE(controller, nullptr);
   ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
-  ASSERT_EQ(controller->getParameterCount(), 6);
+  ASSERT_EQ(controller->getParameterCount(), 11);
   struct Param {
     vst3::ParamID id;
     const char* title;
@@ -34,6 +56,12 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {4, "Division", "", 13, 8.0 / 13, vst3::kCanAutomate | vst3::kIsList, 0,
        13},
       {5, "Output level", "dB", 0, 0.0, vst3::kIsReadOnly, 0, 1},
+      {6, "Shape", "", 5, 0.0, vst3::kCanAutomate | vst3::kIsList, 0, 5},
+      {7, "Smoothing", "%", 0, 0.0, vst3::kCanAutomate, 0, 100},
+      {8, "Spread", "\u00B0", 0, 0.0, vst3::kCanAutomate, 0, 180},
+      {9, "Offset", "\u00B0", 0, 0.0, vst3::kCanAutomate, 0, 360},
+      // Id 10 is kept for a parameter to come: the next is listed at 10.
+      {11, "Cycle position", "\u00B0", 0, 0.0, vst3::kIsReadOnly, 0, 360},
   };
   for (int i = 0; i < static_cast<int>(std::size(params)); ++i) {
     const Param& expected = params[i];
@@ -42,7 +70,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
     ASSERT_EQ(controller->getParameterInfo(i, info), vst3::kResultOk);
     EXPECT_EQ(info.id, expected.id);
     EXPECT_EQ(narrow(info.title), expected.title);
-    EXPECT_EQ(narrow(info.units), expected.units);
+    EXPECT_EQ(wide(info.units), utf16(expected.units));
     EXPECT_EQ(info.stepCount, expected.stepCount);
     EXPECT_NEAR(info.defaultNormalizedValue, expected.defaultNormalized, 1e-12);
     EXPECT_EQ(info.flags, expected.flags);
@@ -56,7 +84,14 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
                 1e-12);
   }
   vst3::ParameterInfo none;
-  EXPECT_NE(controller->getParameterInfo(6, none), vst3::kResultOk);
+  EXPECT_NE(controller->getParameterInfo(11, none), vst3::kResultOk);
+  EXPECT_NE(controller->getParameterInfo(-1, none), vst3::kResultOk);
+  // The free id is no parameter.
+  EXPECT_NE(controller->setParamNormalized(10, 0.5), vst3::kResultOk);
+  EXPECT_EQ(controller->getParamNormalized(10), 0.0);
+  vst3::String128 noText;
+  EXPECT_NE(controller->getParamStringByValue(10, 0.5, noText),
+            vst3::kResultOk);
 
   struct Text {
     vst3::ParamID id;
@@ -84,13 +119,30 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {5, 1.0, "0.0 dB"},
       {5, std::pow(10.0, -6.0 / 20), "-6.0 dB"},
       {5, 0.0, "-inf dB"},
+      {6, 0.0, "Sine"},
+      {6, 0.2, "Triangle"},
+      {6, 0.4, "Square"},
+      {6, 0.6, "Ramp Up"},
+      {6, 0.8, "Ramp Down"},
+      {6, 1.0, "Random"},
+      {7, 0.0, "0 %"},
+      {7, 0.35, "35 %"},
+      {7, 1.0, "100 %"},
+      {8, 0.0, "0\u00B0"},
+      {8, 0.5, "90\u00B0"},
+      {8, 1.0, "180\u00B0"},
+      {9, 0.0, "0\u00B0"},
+      {9, 0.25, "90\u00B0"},
+      {9, 1.0, "360\u00B0"},
+      {11, 0.0, "0\u00B0"},
+      {11, 0.75, "270\u00B0"},
   };
   for (const Text& t : shown) {
     SCOPED_TRACE(t.shown);
     vst3::String128 text;
     ASSERT_EQ(controller->getParamStringByValue(t.id, t.normalized, text),
               vst3::kResultOk);
-    EXPECT_EQ(narrow(text), t.shown);
+    EXPECT_EQ(wide(text), utf16(t.shown));
     // And back again.
     double normalized = -1;
     ASSERT_EQ(controller->getParamValueByString(t.id, text, normalized),
@@ -114,7 +166,8 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {2, "on", true, 1.0},
       {2, "OFF", true, 0.0},
       {2, "maybe", false, 0},
-      {7, "1", false, 0},
+      {10, "1", false, 0},
+      {12, "1", false, 0},
       // Two decimals and more, read as typed.
       {0, "4.25 Hz", true, rateNormalized(4.25)},
       {0, "0.25", true, rateNormalized(0.25)},
@@ -136,10 +189,33 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {3, "0", true, 0.0},
       {5, "-6 dB", true, std::pow(10.0, -6.0 / 20)},
       {5, "-inf", true, 0.0},
+      // Shapes by name, in any case and spacing.
+      {6, "ramp up", true, 0.6},
+      {6, "RAMPDOWN", true, 0.8},
+      {6, "Random", true, 1.0},
+      {6, "Saw", false, 0},
+      // Percent and degrees, with or without their units.
+      {7, "35", true, 0.35},
+      {7, "35 %", true, 0.35},
+      {7, "35%", true, 0.35},
+      {7, "12.5 %", true, 0.125},
+      {7, "35 Hz", false, 0},
+      {8, "90", true, 0.5},
+      {8, "90\u00B0", true, 0.5},
+      {8, "90 \u00B0", true, 0.5},
+      {8, "90 deg", true, 0.5},
+      {8, "45.5", true, 45.5 / 180},
+      {8, "400", true, 1.0},
+      {8, "90 %", false, 0},
+      {8, "90\u00B0\u00B0", false, 0},
+      {9, "90", true, 0.25},
+      {9, "270\u00B0", true, 0.75},
+      {9, "-10", true, 0.0},
+      {9, "\u00B0", false, 0},
   };
   for (const Typed& t : typed) {
     SCOPED_TRACE(t.typed);
-    std::u16string text(t.typed, t.typed + std::strlen(t.typed));
+    std::u16string text = utf16(t.typed);
     double normalized = -1;
     const vst3::tresult result =
         controller->getParamValueByString(t.id, text.data(), normalized);
@@ -149,7 +225,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
     }
   }
   // Every value's own text reads back as a value with the same text.
-  for (vst3::ParamID id = 0; id < 6; ++id) {
+  for (vst3::ParamID id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) {
     for (int step = 0; step <= 260; ++step) {
       const double normalized = step / 260.0;
       vst3::String128 text;
@@ -162,7 +238,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       vst3::String128 again;
       ASSERT_EQ(controller->getParamStringByValue(id, back, again),
                 vst3::kResultOk);
-      EXPECT_EQ(narrow(again), narrow(text)) << "id " << id << " at " << step;
+      EXPECT_EQ(wide(again), wide(text)) << "id " << id << " at " << step;
     }
   }
   // Values out of range, or not numbers, come out as the nearest end.
@@ -181,6 +257,10 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {1, 1.5, 100.0, 0.015, "100.0 %"},
       {1, nan, 0.0, 0.0, "0.0 %"},
       {2, nan, 0.0, 0.0, "Off"},
+      {6, 7.0, 5.0, 1.0, "Random"},
+      {6, nan, 0.0, 0.0, "Sine"},
+      {8, -3.0, 0.0, 0.0, "0\u00B0"},
+      {9, 2.0, 360.0, 2.0 / 360, "360\u00B0"},
   };
   for (const Outside& o : outside) {
     SCOPED_TRACE(testing::Message() << "id " << o.id << " at " << o.value);
@@ -190,7 +270,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
     vst3::String128 text;
     ASSERT_EQ(controller->getParamStringByValue(o.id, o.value, text),
               vst3::kResultOk);
-    EXPECT_EQ(narrow(text), o.shown);
+    EXPECT_EQ(wide(text), utf16(o.shown));
   }
   EXPECT_EQ(controller->setParamNormalized(1, 0.3), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.3, 1e-12);

@@ -44,13 +44,18 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   ASSERT_EQ(controller->setState(&controllerIn), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.8, 1e-12);
 
-  std::string versionThree = saved, sizeLonger = saved, magic = saved;
-  versionThree[4] = 3;
-  sizeLonger[8] = 41;
-  // A longer record whose first 24 bytes would pass.
+  std::string versionFour = saved, sizeLonger = saved, magic = saved;
+  versionFour[4] = 4;
+  sizeLonger[8] = 73;
+  // A longer record whose first 72 bytes would pass.
   std::string longerRecord = saved + std::string(8, '\0');
-  longerRecord[8] = 48;
+  longerRecord[8] = 80;
   magic[0] = 'X';
+  // Version 3's header on version 2's values, and the other way round.
+  std::string threeOnTwo = secondQuorvelState(7.5, 25.0, 1.0);
+  threeOnTwo[4] = 3;
+  std::string twoOnThree = saved;
+  twoOnThree[4] = 2;
   struct Case {
     const char* what;
     std::string bytes;
@@ -60,7 +65,9 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
       {"header only", saved.substr(0, 12)},
       {"one byte short", saved.substr(0, saved.size() - 1)},
       {"short header", saved.substr(0, 7)},
-      {"another version", versionThree},
+      {"another version", versionFour},
+      {"version 3's header on version 2's values", threeOnTwo},
+      {"version 2's header on version 3's values", twoOnThree},
       {"another size", sizeLonger},
       {"a longer record", longerRecord},
       {"another magic", magic},
@@ -68,6 +75,18 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
       {"rate out of range", quorvelState(50.0, 50.0, 0.0)},
       {"depth out of range", quorvelState(4.0, -1.0, 0.0)},
       {"not a number", quorvelState(std::nan(""), 50.0, 0.0)},
+      {"shape out of range", quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 6.0)},
+      {"shape below range", quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, -1.0)},
+      {"smoothing out of range",
+       quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 100.5)},
+      {"spread out of range",
+       quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 0.0, 181.0)},
+      {"offset out of range",
+       quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 0.0, 0.0, 360.5)},
+      {"offset negative",
+       quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 0.0, 0.0, -0.5)},
+      {"offset not a number",
+       quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 0.0, 0.0, std::nan(""))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,9 +109,106 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   EXPECT_EQ(controller->release(), 0u);
 }
 
+TEST_F(PluginHostTest, StateHoldsShapeSmoothingSpreadAndOffset) {
+  // Every saved value comes back as it went in, from the processor and the
+  // controller; a shape's index in between entries is taken as the nearest.
+  RunningProcessor p(factory(), 44100, vst3::kSample32);
+  ASSERT_TRUE(p.ready());
+  auto* controller = create<vst3::IEditController>("Component Controller Class",
+                                                   vst3::kIEditControllerIid);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string out;
+    double normalized[4];  // Shape, Smoothing, Spread and Offset
+  };
+  const Case cases[] = {
+      {"every shape setting",
+       quorvelState(2.5, 80.0, 0.0, 1.0, 5.0, 3.0, 35.0, 90.0, 270.0),
+       quorvelState(2.5, 80.0, 0.0, 1.0, 5.0, 3.0, 35.0, 90.0, 270.0),
+       {0.6, 0.35, 0.5, 0.75}},
+      {"the ends of the ranges",
+       quorvelState(0.1, 0.0, 1.0, 0.0, 13.0, 5.0, 100.0, 180.0, 360.0),
+       quorvelState(0.1, 0.0, 1.0, 0.0, 13.0, 5.0, 100.0, 180.0, 360.0),
+       {1.0, 1.0, 1.0, 1.0}},
+      {"a shape between entries",
+       quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 1.6, 0.0, 0.0, 0.0),
+       quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 2.0, 0.0, 0.0, 0.0),
+       {0.4, 0.0, 0.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStream in(c.in);
+    ASSERT_EQ(p.component()->setState(&in), vst3::kResultOk);
+    MemoryStream out;
+    ASSERT_EQ(p.component()->getState(&out), vst3::kResultOk);
+    EXPECT_EQ(out.bytes(), c.out);
+    MemoryStream toController(c.in);
+    ASSERT_EQ(controller->setComponentState(&toController), vst3::kResultOk);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(controller->getParamNormalized(6 + i), c.normalized[i], 1e-12)
+          << "id " << 6 + i;
+    }
+    MemoryStream controllerOut;
+    ASSERT_EQ(controller->getState(&controllerOut), vst3::kResultOk);
+    EXPECT_EQ(controllerOut.bytes(), c.out);
+  }
+  EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+  EXPECT_EQ(controller->release(), 0u);
+}
+
+TEST_F(PluginHostTest, StatesOfEarlierReleasesStillLoad) {
+  // Version 2 (52 bytes: rate, depth, bypass, sync and division) and
+  // version 1 (36 bytes: rate, depth and bypass) come up with Sine, no
+  // smoothing, spread or offset, and are saved again as version 3.
+  struct Case {
+    const char* what;
+    std::string old;
+    size_t size;
+    std::string now;
+  };
+  const Case cases[] = {
+      {"version 2", secondQuorvelState(7.5, 25.0, 1.0, 1.0, 3.0), 52,
+       quorvelState(7.5, 25.0, 1.0, 1.0, 3.0, 0.0, 0.0, 0.0, 0.0)},
+      {"version 1", firstQuorvelState(7.5, 25.0, 1.0), 36,
+       quorvelState(7.5, 25.0, 1.0, 0.0, 8.0, 0.0, 0.0, 0.0, 0.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.old.size(), c.size);
+    // Over a state with everything else set, so that the defaults show.
+    RunningProcessor p(factory(), 44100, vst3::kSample32,
+                       quorvelState(1, 1, 0, 0, 2, 4, 50, 60, 70));
+    ASSERT_TRUE(p.ready());
+    MemoryStream in(c.old);
+    ASSERT_EQ(p.component()->setState(&in), vst3::kResultOk);
+    MemoryStream saved;
+    ASSERT_EQ(p.component()->getState(&saved), vst3::kResultOk);
+    EXPECT_EQ(saved.bytes(), c.now);
+    auto* controller = create<vst3::IEditController>(
+        "Component Controller Class", vst3::kIEditControllerIid);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+    MemoryStream before(quorvelState(1, 1, 0, 0, 2, 4, 50, 60, 70));
+    ASSERT_EQ(controller->setComponentState(&before), vst3::kResultOk);
+    MemoryStream toController(c.old);
+    ASSERT_EQ(controller->setComponentState(&toController), vst3::kResultOk);
+    for (vst3::ParamID id : {6, 7, 8, 9}) {
+      EXPECT_EQ(controller->getParamNormalized(id), 0.0) << "id " << id;
+    }
+    MemoryStream controllerSaved;
+    ASSERT_EQ(controller->getState(&controllerSaved), vst3::kResultOk);
+    EXPECT_EQ(controllerSaved.bytes(), c.now);
+    EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+    EXPECT_EQ(controller->release(), 0u);
+  }
+}
+
 TEST_F(PluginHostTest, StatesOfTheFirstReleaseStillLoad) {
   // 36 bytes: version 1, rate, depth and bypass. They read as Sync off and
-  // the default division, and are saved again as version 2.
+  // the default division, and are saved again as version 3.
   const std::string first = firstQuorvelState(7.5, 25.0, 1.0);
   ASSERT_EQ(first.size(), 36u);
   const std::string now = quorvelState(7.5, 25.0, 1.0, 0.0, 8.0);

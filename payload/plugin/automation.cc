@@ -8,12 +8,12 @@ Automation::Automation(vst3::IParameterChanges* changes, int samples) {
     vst3::IParamValueQueue* queue = changes->getParameterData(i);
     if (queue == nullptr) continue;
     const vst3::ParamID id = queue->getParameterId();
-    // Output level is the plug-in's to write, not the host's; a second
-    // queue for a parameter is not expected and not read.
-    if (id >= kSavedParamCount || queues_[id].isSet()) continue;
+    // The read-only parameters are the plug-in's to write, not the host's;
+    // a second queue for a parameter is not expected and not read.
+    if (!isSaved(id) || queues_[id].isSet()) continue;
     queues_[id].set(queue);
   }
-  for (int id = 0; id < kSavedParamCount; ++id) {
+  for (int id = 0; id < kSavedIdLimit; ++id) {
     lanes_[id].start(queues_[id].isSet() ? &queues_[id] : nullptr, samples);
   }
 }

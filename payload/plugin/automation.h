@@ -37,8 +37,9 @@ class Automation {
     vst3::IParamValueQueue* queue_ = nullptr;
   };
 
-  Queue queues_[kSavedParamCount];
-  Lane lanes_[kSavedParamCount];
+  // By id: Output level's lane stays empty.
+  Queue queues_[kSavedIdLimit];
+  Lane lanes_[kSavedIdLimit];
 };
 
 }  // namespace quorvel

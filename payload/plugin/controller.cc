@@ -17,8 +17,8 @@ Controller* Controller::create() {
 }
 
 Controller::Controller() {
+  for (double& plain : plain_) plain = 0.0;
   apply(Settings());
-  plain_[kOutputLevelId] = 0.0;
 }
 
 Controller::~Controller() { setComponentHandler(nullptr); }
@@ -57,16 +57,13 @@ vst3::tresult Controller::terminate() {
 }
 
 void Controller::apply(const Settings& settings) {
-  plain_[kRateId] = settings.rate;
-  plain_[kDepthId] = settings.depth;
-  plain_[kBypassId] = settings.bypass;
-  plain_[kSyncId] = settings.sync;
-  plain_[kDivisionId] = settings.division;
+  for (ParamId id : kSavedIds) plain_[id] = settings[id];
 }
 
 Settings Controller::settings() const {
-  return Settings{plain_[kRateId], plain_[kDepthId], plain_[kBypassId],
-                  plain_[kSyncId], plain_[kDivisionId]};
+  Settings settings;
+  for (ParamId id : kSavedIds) settings[id] = plain_[id];
+  return settings;
 }
 
 vst3::tresult Controller::setComponentState(vst3::IBStream* state) {
@@ -88,8 +85,8 @@ std::int32_t Controller::getParameterCount() { return kParamCount; }
 
 vst3::tresult Controller::getParameterInfo(std::int32_t paramIndex,
                                            vst3::ParameterInfo& info) {
-  return paramIndex >= 0 && describe(paramIndex, info) ? vst3::kResultOk
-                                                       : vst3::kInvalidArgument;
+  return describe(paramIdAt(paramIndex), info) ? vst3::kResultOk
+                                               : vst3::kInvalidArgument;
 }
 
 vst3::tresult Controller::getParamStringByValue(vst3::ParamID id,
@@ -117,12 +114,12 @@ vst3::ParamValue Controller::plainParamToNormalized(vst3::ParamID id,
 }
 
 vst3::ParamValue Controller::getParamNormalized(vst3::ParamID id) {
-  return id < kParamCount ? toNormalized(id, plain_[id]) : 0.0;
+  return isParam(id) ? toNormalized(id, plain_[id]) : 0.0;
 }
 
 vst3::tresult Controller::setParamNormalized(vst3::ParamID id,
                                              vst3::ParamValue value) {
-  if (id >= kParamCount || !(value >= 0.0 && value <= 1.0)) {
+  if (!isParam(id) || !(value >= 0.0 && value <= 1.0)) {
     return vst3::kInvalidArgument;
   }
   plain_[id] = toPlain(id, value);

@@ -69,7 +69,7 @@ class Controller : public vst3::IEditController, private EditTarget {
   Settings settings() const;
 
   std::atomic<std::uint32_t> references_{1};
-  double plain_[kParamCount];  // indexed by ParamId
+  double plain_[kIdLimit];  // indexed by ParamId
   // The host's, held from setComponentHandler to terminate.
   vst3::IComponentHandler* handler_ = nullptr;
 };

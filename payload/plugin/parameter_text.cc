@@ -6,14 +6,23 @@
 namespace quorvel {
 namespace {
 
+// The degree sign, U+00B0, as simplify() writes it.
+constexpr char kDegreeSign = static_cast<char>(0xB0);
+
 // `text` in lower case without spaces into `out` (room for `size` bytes);
-// false for text that is not printable ASCII or too long.
+// false for text that is not printable ASCII or the degree sign, or too
+// long.
 bool simplify(const vst3::char16* text, char* out, int size) {
   int n = 0;
   for (int i = 0; text[i] != 0; ++i) {
     const vst3::char16 c = text[i];
     if (c == ' ') continue;
-    if (c < 0x20 || c > 0x7E || n == size - 1) return false;
+    if (n == size - 1) return false;
+    if (c == 0xB0) {
+      out[n++] = kDegreeSign;
+      continue;
+    }
+    if (c < 0x20 || c > 0x7E) return false;
     out[n++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
   out[n] = '\0';
@@ -110,7 +119,7 @@ int findEntry(vst3::ParamID id, const Param& p, const char* s) {
 }  // namespace
 
 bool format(vst3::ParamID id, double normalized, vst3::String128 text) {
-  if (id >= kParamCount) return false;
+  if (!isParam(id)) return false;
   const Param& p = param(id);
   const double plain = toPlain(id, normalized);
   char out[40];
@@ -124,8 +133,9 @@ bool format(vst3::ParamID id, double normalized, vst3::String128 text) {
     }
     std::strcat(out, " dB");
   } else {
+    // Degrees follow the number at once ("90°"), other units after a space.
     writeFixed(plain, p.decimals, out);
-    std::strcat(out, " ");
+    if (static_cast<unsigned char>(p.units[0]) < 0x80) std::strcat(out, " ");
     std::strcat(out, p.units);
   }
   copyText(out, text);
@@ -133,7 +143,7 @@ bool format(vst3::ParamID id, double normalized, vst3::String128 text) {
 }
 
 bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized) {
-  if (id >= kParamCount || text == nullptr) return false;
+  if (!isParam(id) || text == nullptr) return false;
   const Param& p = param(id);
   char s[64];
   if (!simplify(text, s, sizeof s)) return false;
@@ -155,7 +165,12 @@ bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized) {
   } else if (id == kOutputLevelId) {
     value = std::pow(10.0, value / 20.0);
   }
-  if (*rest != '\0' && std::strcmp(rest, units) != 0) return false;
+  // Degrees may also be typed "deg".
+  const bool degrees = units[0] == kDegreeSign;
+  if (*rest != '\0' && std::strcmp(rest, units) != 0 &&
+      !(degrees && std::strcmp(rest, "deg") == 0)) {
+    return false;
+  }
   normalized = toNormalized(id, value);
   return true;
 }

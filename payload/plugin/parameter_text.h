@@ -6,7 +6,8 @@
 namespace quorvel {
 
 // Writes the value of `id` at `normalized` as text ("4.00 Hz", "50.0 %",
-// "On", "1/8 dotted", "-6.0 dB"), and reads such a text back; false for an
+// "On", "1/8 dotted", "-6.0 dB", "Ramp Up", "35 %", "90°"), and reads such a
+// text back, with or without its units ("90", "90°", "90 deg"); false for an
 // unknown id or text.
 bool format(vst3::ParamID id, double normalized, vst3::String128 text);
 bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized);

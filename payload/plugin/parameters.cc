@@ -17,10 +17,17 @@ const double kDivisionQuarters[kDivisionCount] = {
     4.0,  3.0, 2.0,     4.0 / 3, 1.5,  1.0,     2.0 / 3,
     0.75, 0.5, 1.0 / 3, 0.375,   0.25, 1.0 / 6, 0.125};
 
+const char* const kShapeNames[] = {"Sine",    "Triangle",  "Square",
+                                   "Ramp Up", "Ramp Down", "Random"};
+
+// Degrees, as the degree sign in UTF-8.
+constexpr char kDegrees[] = "\xC2\xB0";
+
 constexpr int kAutomatable = vst3::kCanAutomate;
 constexpr int kAutomatableList = vst3::kCanAutomate | vst3::kIsList;
 
-const Param kParams[kParamCount] = {
+// By id; an id kept free has no title.
+const Param kParams[kIdLimit] = {
     {"Rate", "Hz", 0.1, 20.0, 4.0, 2, kAutomatable, nullptr, 0},
     {"Depth", "%", 0.0, 100.0, 50.0, 1, kAutomatable, nullptr, 0},
     {"Bypass", "", 0.0, 1.0, 0.0, 0, kAutomatable | vst3::kIsBypass, kOffOn, 1},
@@ -29,6 +36,15 @@ const Param kParams[kParamCount] = {
      kAutomatableList, kDivisionNames, kDivisionCount - 1},
     // The peak of the last block processed, 0 to 1, shown in dB.
     {"Output level", "dB", 0.0, 1.0, 0.0, 1, vst3::kIsReadOnly, nullptr, 0},
+    {"Shape", "", 0.0, 5.0, 0.0, 0, kAutomatableList, kShapeNames, 5},
+    {"Smoothing", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {"Spread", kDegrees, 0.0, 180.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {"Offset", kDegrees, 0.0, 360.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {nullptr, "", 0.0, 1.0, 0.0, 0, 0, nullptr, 0},
+    // Where the left channel is in its cycle at the end of the last block,
+    // Offset included, for the panel.
+    {"Cycle position", kDegrees, 0.0, 360.0, 0.0, 0, vst3::kIsReadOnly,
+     nullptr, 0},
 };
 
 // Also `min` for a value that is not a number.
@@ -38,12 +54,68 @@ double clamp(double value, double min, double max) {
 
 }  // namespace
 
+const ParamId kSavedIds[kSavedParamCount] = {
+    kRateId,  kDepthId,     kBypassId,  kSyncId,   kDivisionId,
+    kShapeId, kSmoothingId, kSpreadId, kOffsetId};
+
+double& Settings::operator[](ParamId id) {
+  switch (id) {
+    case kRateId:
+      return rate;
+    case kDepthId:
+      return depth;
+    case kBypassId:
+      return bypass;
+    case kSyncId:
+      return sync;
+    case kDivisionId:
+      return division;
+    case kShapeId:
+      return shape;
+    case kSmoothingId:
+      return smoothing;
+    case kSpreadId:
+      return spread;
+    default:
+      return offset;
+  }
+}
+
+double Settings::operator[](ParamId id) const {
+  return const_cast<Settings&>(*this)[id];
+}
+
 const Param& param(vst3::ParamID id) { return kParams[id]; }
 
+bool isParam(vst3::ParamID id) {
+  return id < kIdLimit && kParams[id].title != nullptr;
+}
+
+vst3::ParamID paramIdAt(int index) {
+  if (index < 0) return kIdLimit;
+  for (vst3::ParamID id = 0; id < kIdLimit; ++id) {
+    if (isParam(id) && index-- == 0) return id;
+  }
+  return kIdLimit;
+}
+
+bool isSaved(vst3::ParamID id) {
+  return id < kSavedIdLimit && isParam(id) &&
+         !(kParams[id].flags & vst3::kIsReadOnly);
+}
+
 void copyText(const char* from, vst3::char16* to) {
-  int i = 0;
-  for (; from[i] != '\0' && i < 127; ++i) to[i] = from[i];
-  to[i] = 0;
+  int n = 0;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(from);
+       *c != 0 && n < 127; ++c) {
+    if ((c[0] & 0xE0) == 0xC0 && (c[1] & 0xC0) == 0x80) {
+      to[n++] = static_cast<vst3::char16>(((c[0] & 0x1F) << 6) | (c[1] & 0x3F));
+      ++c;
+    } else {
+      to[n++] = c[0];
+    }
+  }
+  to[n] = 0;
 }
 
 double divisionQuarters(int index) {
@@ -53,7 +125,7 @@ double divisionQuarters(int index) {
 }
 
 double toPlain(vst3::ParamID id, double normalized) {
-  if (id >= kParamCount) return 0.0;
+  if (!isParam(id)) return 0.0;
   const Param& p = kParams[id];
   normalized = clamp(normalized, 0.0, 1.0);
   if (p.names != nullptr) {
@@ -65,23 +137,23 @@ double toPlain(vst3::ParamID id, double normalized) {
 }
 
 double toNormalized(vst3::ParamID id, double plain) {
-  if (id >= kParamCount) return 0.0;
+  if (!isParam(id)) return 0.0;
   const Param& p = kParams[id];
   return (clamp(plain, p.min, p.max) - p.min) / (p.max - p.min);
 }
 
 bool isValidPlain(vst3::ParamID id, double plain) {
   // Also false for NaN.
-  return id < kParamCount && plain >= kParams[id].min &&
+  return isParam(id) && plain >= kParams[id].min &&
          plain <= kParams[id].max;
 }
 
 int stepCount(vst3::ParamID id) {
-  return id < kParamCount ? kParams[id].stepCount : 0;
+  return isParam(id) ? kParams[id].stepCount : 0;
 }
 
 bool describe(vst3::ParamID id, vst3::ParameterInfo& info) {
-  if (id >= kParamCount) return false;
+  if (!isParam(id)) return false;
   const Param& p = kParams[id];
   std::memset(&info, 0, sizeof info);
   info.id = id;

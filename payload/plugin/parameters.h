@@ -5,7 +5,9 @@
 
 namespace quorvel {
 
-// Parameter ids, also their indexes.
+// Parameter ids. The controller lists the parameters in the order of their
+// ids; an id may be kept free for a parameter to come, so an index and an id
+// need not be the same.
 enum ParamId : vst3::ParamID {
   kRateId = 0,
   kDepthId = 1,
@@ -13,10 +15,24 @@ enum ParamId : vst3::ParamID {
   kSyncId = 3,
   kDivisionId = 4,
   kOutputLevelId = 5,
+  kShapeId = 6,
+  kSmoothingId = 7,
+  kSpreadId = 8,
+  kOffsetId = 9,
+  // 10 is kept for a program-change parameter.
+  kCycleId = 11,
 };
-constexpr int kParamCount = 6;
-// The parameters a saved state holds: all but the output level.
-constexpr int kSavedParamCount = 5;
+// The parameters the controller lists.
+constexpr int kParamCount = 11;
+// Every id is below this.
+constexpr int kIdLimit = 12;
+
+// The parameters a saved state holds, all but the read-only ones, in the
+// order a state holds them; and a limit above their ids, for arrays indexed
+// by id (Output level's place in them stays unused).
+constexpr int kSavedParamCount = 9;
+extern const ParamId kSavedIds[kSavedParamCount];
+constexpr int kSavedIdLimit = 10;
 
 // The note values Division offers, longest first, and the default (1/8).
 constexpr int kDivisionCount = 14;
@@ -26,13 +42,23 @@ constexpr int kDefaultDivision = 8;
 double divisionQuarters(int index);
 
 // The plug-in's settings as plain values: rate in Hz (0.1 to 20), depth in
-// percent (0 to 100), bypass and sync 0 or 1, division a note value's index.
+// percent (0 to 100), bypass and sync 0 or 1, division a note value's index,
+// shape a shape's index (0 Sine to 5 Random), smoothing in percent (0 to
+// 100), spread in degrees (0 to 180) and offset in degrees (0 to 360).
 struct Settings {
   double rate = 4.0;
   double depth = 50.0;
   double bypass = 0.0;
   double sync = 0.0;
   double division = kDefaultDivision;
+  double shape = 0.0;
+  double smoothing = 0.0;
+  double spread = 0.0;
+  double offset = 0.0;
+
+  // The value of saved parameter `id` (one of kSavedIds).
+  double& operator[](ParamId id);
+  double operator[](ParamId id) const;
 };
 
 // Plain value of parameter `id` at normalized value `normalized` (0 to 1),
@@ -40,8 +66,15 @@ struct Settings {
 double toPlain(vst3::ParamID id, double normalized);
 double toNormalized(vst3::ParamID id, double plain);
 
-// Plain value `plain` as it is stored: within the range, and a whole entry
-// for a list; false for a value that is not a number or out of range.
+// Whether `id` names a parameter, and the id of the parameter the
+// controller lists at `index` (kIdLimit for none).
+bool isParam(vst3::ParamID id);
+vst3::ParamID paramIdAt(int index);
+// Whether a saved state holds `id` (and the host may automate it).
+bool isSaved(vst3::ParamID id);
+
+// Plain value `plain` as it is stored: within the range; false for a value
+// that is not a number or out of range.
 bool isValidPlain(vst3::ParamID id, double plain);
 
 // The number of steps of a switch or list parameter; 0 for a continuous one.
@@ -64,10 +97,11 @@ struct Param {
   int stepCount;
 };
 
-// Parameter `id` (below kParamCount).
+// Parameter `id` (one for which isParam(id)).
 const Param& param(vst3::ParamID id);
 
-// `from` as UTF-16 into `to`, which holds 128 characters.
+// `from` (UTF-8, characters up to U+07FF) as UTF-16 into `to`, which holds
+// 128 characters.
 void copyText(const char* from, vst3::char16* to);
 
 }  // namespace quorvel

@@ -23,11 +23,37 @@ constexpr double kFastestTempo = 1000.0;
 float** buffers32(vst3::AudioBusBuffers& bus) { return bus.channelBuffers32; }
 double** buffers64(vst3::AudioBusBuffers& bus) { return bus.channelBuffers64; }
 
-// How the followers take a point's normalized value: Rate in Hz, Depth as a
-// share of 100 %, Bypass off or on.
+// A parameter's plain value for each of what the sound follows: Rate in
+// Hz, Bypass off or on, Depth and Smoothing as shares of 100 %, Spread and
+// Offset in cycles of 360 degrees.
+double plainPerFollowed(ParamId id) {
+  switch (id) {
+    case kDepthId:
+    case kSmoothingId:
+      return 100.0;
+    case kSpreadId:
+    case kOffsetId:
+      return 360.0;
+    default:
+      return 1.0;
+  }
+}
+
+double followed(ParamId id, double plain) {
+  return plain / plainPerFollowed(id);
+}
+
+// How the followers take a point's normalized value.
 Range followedRange(ParamId id) {
   const Param& p = param(id);
-  return id == kDepthId ? Range{0.0, 1.0, 0} : Range{p.min, p.max, p.stepCount};
+  return Range{followed(id, p.min), followed(id, p.max), p.stepCount};
+}
+
+Shape shapeOf(double plain) {
+  const int index = static_cast<int>(plain);
+  return static_cast<Shape>(index < 0                ? 0
+                            : index >= kShapeCount ? kShapeCount - 1
+                                                   : index);
 }
 
 bool isMainAudio(std::int32_t type, std::int32_t dir, std::int32_t index) {
@@ -45,12 +71,17 @@ Processor* Processor::create() {
 Processor::Processor()
     : rate_(followedRange(kRateId)),
       depth_(followedRange(kDepthId)),
-      bypass_(followedRange(kBypassId)) {
+      bypass_(followedRange(kBypassId)),
+      smoothing_(followedRange(kSmoothingId)),
+      spread_(followedRange(kSpreadId)),
+      offset_(followedRange(kOffsetId)) {
   const Settings defaults;
-  const double values[kSavedParamCount] = {defaults.rate, defaults.depth,
-                                           defaults.bypass, defaults.sync,
-                                           defaults.division};
-  for (int i = 0; i < kSavedParamCount; ++i) targets_[i] = values[i];
+  for (int id = 0; id < kSavedIdLimit; ++id) {
+    targets_[id] = isSaved(id) ? defaults[static_cast<ParamId>(id)] : 0.0;
+  }
+  for (Follower* follower : {&smoothing_, &spread_, &offset_}) {
+    follower->setLeaps(true);
+  }
   vst3::ProcessSetup setup{0, vst3::kSample32, 0, sampleRate_};
   setupProcessing(setup);
   reset();
@@ -136,18 +167,13 @@ vst3::tresult Processor::setActive(vst3::TBool state) {
 vst3::tresult Processor::setState(vst3::IBStream* state) {
   Settings settings;
   if (!readState(state, settings)) return vst3::kResultFalse;
-  targets_[kRateId] = settings.rate;
-  targets_[kDepthId] = settings.depth;
-  targets_[kBypassId] = settings.bypass;
-  targets_[kSyncId] = settings.sync;
-  targets_[kDivisionId] = settings.division;
+  for (ParamId id : kSavedIds) targets_[id] = settings[id];
   return vst3::kResultOk;
 }
 
 vst3::tresult Processor::getState(vst3::IBStream* state) {
-  const Settings settings{targets_[kRateId], targets_[kDepthId],
-                          targets_[kBypassId], targets_[kSyncId],
-                          targets_[kDivisionId]};
+  Settings settings;
+  for (ParamId id : kSavedIds) settings[id] = targets_[id];
   return writeState(state, settings) ? vst3::kResultOk : vst3::kResultFalse;
 }
 
@@ -194,11 +220,20 @@ vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
   }
   sampleRate_ = setup.sampleRate;
   const int rampSamples = static_cast<int>(sampleRate_ * kRampSeconds) + 1;
-  // Each value crosses its whole range in one ramp at the most.
+  // Each value crosses its whole range in one ramp at the most; Smoothing,
+  // Spread and Offset take a steeper path as a leap.
   rate_.setSlew((toPlain(kRateId, 1.0) - toPlain(kRateId, 0.0)) / rampSamples);
   depth_.setSlew(1.0 / rampSamples);
   bypass_.setSlew(1.0 / rampSamples);
+  for (ParamId id : {kSmoothingId, kSpreadId, kOffsetId}) {
+    const Range range = followedRange(id);
+    Follower& follower = id == kSmoothingId ? smoothing_
+                         : id == kSpreadId  ? spread_
+                                            : offset_;
+    follower.setSlew((range.max - range.min) / rampSamples);
+  }
   lfo_.setRampSamples(rampSamples);
+  lfo_.setSampleRate(sampleRate_);
   return vst3::kResultOk;
 }
 
@@ -215,15 +250,37 @@ std::uint32_t Processor::getProcessContextRequirements() {
 }
 
 void Processor::reset() {
-  for (int i = 0; i < kSavedParamCount; ++i) taken_[i] = targets_[i];
+  for (int i = 0; i < kSavedIdLimit; ++i) taken_[i] = targets_[i];
   rate_.snap(taken_[kRateId]);
-  depth_.snap(taken_[kDepthId] / 100.0);
+  depth_.snap(followed(kDepthId, taken_[kDepthId]));
   bypass_.snap(taken_[kBypassId]);
+  smoothing_.snap(followed(kSmoothingId, taken_[kSmoothingId]));
+  spread_.snap(followed(kSpreadId, taken_[kSpreadId]));
+  offset_.snap(followed(kOffsetId, taken_[kOffsetId]));
   sync_ = taken_[kSyncId] >= 0.5;
   division_ = static_cast<int>(taken_[kDivisionId]);
   synced_ = false;
   lfo_.reset();
+  lfo_.setChannels(channels_);
+  lfo_.setShape(shapeOf(taken_[kShapeId]), 0.0, false);
+  lfo_.setSmoothing(smoothing_.value(), 0.0, false);
+  lfo_.setSpread(spread_.value(), 0.0, false);
+  lfo_.setOffset(offset_.value(), 0.0, false);
   fresh_ = true;
+}
+
+double Processor::heardDepth() const {
+  return depth_.value() * (1.0 - bypass_.value());
+}
+
+template <>
+Processor::Stretch<float>& Processor::stretch<float>() {
+  return stretch32_;
+}
+
+template <>
+Processor::Stretch<double>& Processor::stretch<double>() {
+  return stretch64_;
 }
 
 Processor::Transport Processor::readTransport(
@@ -247,16 +304,16 @@ Processor::Transport Processor::readTransport(
 }
 
 void Processor::takeNewTargets() {
-  for (int i = 0; i < kSavedParamCount; ++i) {
-    const double target = targets_[i];
-    if (target == taken_[i]) continue;
-    taken_[i] = target;
-    switch (i) {
+  for (ParamId id : kSavedIds) {
+    const double target = targets_[id];
+    if (target == taken_[id]) continue;
+    taken_[id] = target;
+    switch (id) {
       case kRateId:
         rate_.reach(target);
         break;
       case kDepthId:
-        depth_.reach(target / 100.0);
+        depth_.reach(followed(kDepthId, target));
         break;
       case kBypassId:
         bypass_.reach(target);
@@ -266,6 +323,20 @@ void Processor::takeNewTargets() {
         break;
       case kDivisionId:
         division_ = static_cast<int>(target);
+        break;
+      case kShapeId:
+        lfo_.setShape(shapeOf(target), heardDepth(), !fresh_);
+        break;
+      case kSmoothingId:
+        smoothing_.reach(followed(kSmoothingId, target));
+        break;
+      case kSpreadId:
+        spread_.reach(followed(kSpreadId, target));
+        break;
+      case kOffsetId:
+        offset_.reach(followed(kOffsetId, target));
+        break;
+      default:
         break;
     }
   }
@@ -283,13 +354,55 @@ void Processor::takeSwitches(Automation& automation, int at,
     division_ = static_cast<int>(toPlain(kDivisionId, value));
     moved = true;
   }
+  while (automation.lane(kShapeId).take(at, value)) {
+    // The first sample after processing starts follows no sound: no lead.
+    lfo_.setShape(shapeOf(toPlain(kShapeId, value)), heardDepth(),
+                  !fresh_ || at > 0);
+  }
   if (moved && at > 0) followTransport(at, transport);
 }
 
 int Processor::nextSwitch(const Automation& automation) {
-  const int sync = automation.lane(kSyncId).nextOffset();
-  const int division = automation.lane(kDivisionId).nextOffset();
-  return sync < division ? sync : division;
+  int next = automation.lane(kSyncId).nextOffset();
+  for (ParamId id : {kDivisionId, kShapeId}) {
+    const int at = automation.lane(id).nextOffset();
+    next = at < next ? at : next;
+  }
+  return next;
+}
+
+int Processor::nextLeap(const Automation& automation) {
+  int next = automation.lane(kSmoothingId).nextOffset();
+  for (ParamId id : {kSpreadId, kOffsetId}) {
+    const int at = automation.lane(id).nextOffset();
+    next = at < next ? at : next;
+  }
+  return next;
+}
+
+void Processor::takeLeaps(int at, int count, Lfo::Motion& motion) {
+  const double depth = heardDepth();
+  const bool smooth = !fresh_ || at > 0;
+  const bool smoothingSteady = smoothing_.take(at, count, smoothings_);
+  const bool spreadSteady = spread_.take(at, count, spreads_);
+  const bool offsetSteady = offset_.take(at, count, offsets_);
+  // Where they hold still, or leapt, the oscillator moves at once (led to
+  // the new curve); where they move, it follows them sample by sample.
+  if (smoothingSteady || smoothing_.leapt()) {
+    lfo_.setSmoothing(smoothingSteady ? smoothing_.value() : smoothings_[0],
+                      depth, smooth);
+  }
+  if (spreadSteady || spread_.leapt()) {
+    lfo_.setSpread(spreadSteady ? spread_.value() : spreads_[0], depth,
+                   smooth);
+  }
+  if (offsetSteady || offset_.leapt()) {
+    lfo_.setOffset(offsetSteady ? offset_.value() : offsets_[0], depth,
+                   smooth);
+  }
+  motion.smoothings = smoothingSteady ? nullptr : smoothings_;
+  motion.spreads = spreadSteady ? nullptr : spreads_;
+  motion.offsets = offsetSteady ? nullptr : offsets_;
 }
 
 void Processor::followTransport(int at, const Transport& transport) {
@@ -307,13 +420,20 @@ void Processor::followTransport(int at, const Transport& transport) {
 }
 
 void Processor::keepTargets(const Automation& automation) {
-  const double reached[kSavedParamCount] = {
-      rate_.target(), depth_.target() * 100.0, bypass_.target(),
-      sync_ ? 1.0 : 0.0, static_cast<double>(division_)};
-  for (int i = 0; i < kSavedParamCount; ++i) {
-    if (!automation.lane(static_cast<ParamId>(i)).touched()) continue;
-    targets_[i] = reached[i];
-    taken_[i] = reached[i];
+  Settings reached;
+  reached.rate = rate_.target();
+  reached.depth = depth_.target() * plainPerFollowed(kDepthId);
+  reached.bypass = bypass_.target();
+  reached.sync = sync_ ? 1.0 : 0.0;
+  reached.division = division_;
+  reached.shape = static_cast<double>(lfo_.shape());
+  reached.smoothing = smoothing_.target() * plainPerFollowed(kSmoothingId);
+  reached.spread = spread_.target() * plainPerFollowed(kSpreadId);
+  reached.offset = offset_.target() * plainPerFollowed(kOffsetId);
+  for (ParamId id : kSavedIds) {
+    if (!automation.lane(id).touched()) continue;
+    targets_[id] = reached[id];
+    taken_[id] = reached[id];
   }
 }
 
@@ -352,67 +472,76 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
     whole = whole && to[c] != nullptr && from[c] != nullptr;
   }
 
-  double rates[Lfo::kCell];
-  double depths[Lfo::kCell];
-  double bypasses[Lfo::kCell];
-  double gains[Lfo::kCell];
-  Sample halves[Lfo::kCell];
+  Stretch<Sample>& stretch = this->stretch<Sample>();
+  Sample* const halves = stretch.halves;
+  Sample* const gains[2] = {stretch.gains[0], stretch.gains[1]};
   const int samples = data.numSamples;
   for (int at = 0; at < samples;) {
     if (at > 0 && nextSwitch(automation) == at) {
       takeSwitches(automation, at, transport);
     }
+    // Points of the leaping values at this sample are taken, so that the
+    // stretch ends before their next.
+    for (Follower* follower : {&smoothing_, &spread_, &offset_}) {
+      follower->arrive(at);
+    }
     int count = samples - at;
     if (count > lfo_.cellRoom()) count = lfo_.cellRoom();
-    if (count > nextSwitch(automation) - at) {
-      count = nextSwitch(automation) - at;
-    }
+    const int next = nextSwitch(automation) < nextLeap(automation)
+                         ? nextSwitch(automation)
+                         : nextLeap(automation);
+    if (count > next - at) count = next - at;
     // Where a moved gain reaches the curve, the curve takes over.
     if (lfo_.leading() && count > lfo_.leadLeft()) count = lfo_.leadLeft();
     if (count < 1) count = 1;  // never stalls, whatever the host's queues say
 
+    Lfo::Motion motion;
+    takeLeaps(at, count, motion);
     // Depth as heard: none when bypassed. While Bypass holds still, the
     // depths come halved, in the samples' own precision, ready for the
     // loops that turn the channels.
-    const bool bypassSteady = bypass_.take(at, count, bypasses);
+    const bool bypassSteady = bypass_.take(at, count, bypasses_);
     const double heard = 1.0 - bypass_.value();
     const bool depthSteady = bypassSteady
                                  ? depth_.take(at, count, halves, 0.5 * heard)
-                                 : depth_.take(at, count, depths);
-    const bool rateSteady = rate_.take(at, count, rates);
+                                 : depth_.take(at, count, depths_);
+    const bool rateSteady = rate_.take(at, count, rates_);
     // The increments, when Rate moves during these samples.
-    const double* increments = nullptr;
     if (!synced_ && rateSteady) {
       lfo_.setIncrement(rate_.value() / sampleRate_);
     } else if (!synced_) {
-      for (int k = 0; k < count; ++k) rates[k] /= sampleRate_;
-      increments = rates;
+      for (int k = 0; k < count; ++k) rates_[k] /= sampleRate_;
+      motion.increments = rates_;
     }
     const bool steady = depthSteady && bypassSteady;
     const double depth = depth_.value() * heard;
     if (!bypassSteady) {
       for (int k = 0; k < count; ++k) {
-        const double d = depthSteady ? depth_.value() : depths[k];
-        halves[k] = static_cast<Sample>(0.5 * d * (1.0 - bypasses[k]));
+        const double d = depthSteady ? depth_.value() : depths_[k];
+        halves[k] = static_cast<Sample>(0.5 * d * (1.0 - bypasses_[k]));
       }
     }
     // No depth: the input goes out bit for bit, not multiplied by 1.
     const bool untouched = steady && depth == 0.0 && !lfo_.leading();
-    // Mostly the gains lie on one cosine, which the loops work out as they
-    // go; otherwise they are worked out one by one first.
+    const bool still = motion.increments == nullptr &&
+                       motion.smoothings == nullptr &&
+                       motion.spreads == nullptr && motion.offsets == nullptr;
+    // Mostly the gains lie on one cosine (or two, with Spread), which the
+    // loops work out as they go; otherwise each channel's are worked out
+    // first.
     Lfo::Curve<Sample> curve;
     bool onCurve = false;
+    int arrays = 0;
     if (untouched) {
-      lfo_.skip(count, increments);
-    } else if (increments == nullptr && whole) {
+      lfo_.skip(count, motion);
+    } else if (still && whole) {
       onCurve = lfo_.curve(count, depth, steady ? nullptr : halves, curve);
     }
     if (!untouched && !onCurve) {
-      if (!steady) {
-        for (int k = 0; k < count; ++k) depths[k] = 2.0 * halves[k];
-      }
-      lfo_.gains(count, depth, steady ? nullptr : depths, increments, gains);
+      arrays = lfo_.channelGains(count, depth, steady ? nullptr : halves,
+                                 motion, gains);
     }
+    const Sample* channelGains[2] = {gains[0], gains[arrays == 2 ? 1 : 0]};
 
     const Sample* source[2] = {nullptr, nullptr};
     Sample* target[2] = {nullptr, nullptr};
@@ -423,8 +552,12 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
     if (onCurve) {
       const double written = applyCurve(curve, channels, source, target, count);
       peak = written > peak ? written : peak;
+    } else if (!untouched && whole) {
+      const double written =
+          applyGains(channelGains, channels, source, target, count);
+      peak = written > peak ? written : peak;
     }
-    for (int c = 0; c < channels && !onCurve; ++c) {
+    for (int c = 0; c < channels && !onCurve && !(whole && !untouched); ++c) {
       if (target[c] == nullptr) continue;
       if (source[c] == nullptr) {
         std::memset(target[c], 0, count * sizeof(Sample));
@@ -433,7 +566,7 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
           std::memcpy(target[c], source[c], count * sizeof(Sample));
         }
       } else {
-        applyGains(gains, source[c], target[c], count);
+        applyGains(channelGains[c], source[c], target[c], count);
       }
       if (metered) {
         const double channelPeak = peakOf(target[c], count);
@@ -445,10 +578,14 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
 
   if (metered) {
     std::int32_t index = 0;
-    const vst3::ParamID id = kOutputLevelId;
+    const vst3::ParamID level = kOutputLevelId;
     vst3::IParamValueQueue* queue =
-        data.outputParameterChanges->addParameterData(id, index);
+        data.outputParameterChanges->addParameterData(level, index);
     if (queue != nullptr) queue->addPoint(0, peak < 1.0 ? peak : 1.0, index);
+    // Where the left channel's cycle has got to, for the panel.
+    const vst3::ParamID cycle = kCycleId;
+    queue = data.outputParameterChanges->addParameterData(cycle, index);
+    if (queue != nullptr) queue->addPoint(0, lfo_.channelPhase(0), index);
   }
 }
 
@@ -456,14 +593,19 @@ vst3::tresult Processor::process(vst3::ProcessData& data) {
   const int samples = data.numSamples > 0 ? data.numSamples : 0;
   Automation automation(data.inputParameterChanges, samples);
   const Transport transport = readTransport(data.processContext);
+  if (lfo_.channels() != channels_) lfo_.setChannels(channels_);
   takeNewTargets();
   rate_.startBlock(automation.lane(kRateId));
   depth_.startBlock(automation.lane(kDepthId));
   bypass_.startBlock(automation.lane(kBypassId));
+  smoothing_.startBlock(automation.lane(kSmoothingId));
+  spread_.startBlock(automation.lane(kSpreadId));
+  offset_.startBlock(automation.lane(kOffsetId));
   takeSwitches(automation, 0, transport);
   if (samples == 0 || data.numOutputs < 1 || data.outputs == nullptr) {
     // Nothing to play: points later in the block count from now on.
-    for (Follower* follower : {&rate_, &depth_, &bypass_}) {
+    for (Follower* follower :
+         {&rate_, &depth_, &bypass_, &smoothing_, &spread_, &offset_}) {
       follower->takeRest();
     }
     for (int at = nextSwitch(automation); at < samples;

@@ -81,14 +81,31 @@ class Processor : public vst3::IComponent,
 
   static Transport readTransport(const vst3::ProcessContext* context);
 
+  // Buffers for one stretch of a block in the samples' own precision, kept
+  // here rather than on the audio thread's stack.
+  template <typename Sample>
+  struct Stretch {
+    Sample halves[Lfo::kCell];
+    Sample gains[2][Lfo::kCell];
+  };
+
   // Starts the sound afresh: phase 0, every value at its target.
   void reset();
   // Takes targets that setState changed since the last block.
   void takeNewTargets();
-  // Takes the points of Sync and Division at sample `at`.
+  // The depth heard at the last sample taken: none when bypassed.
+  double heardDepth() const;
+  // Takes the points of Sync, Division and Shape at sample `at`.
   void takeSwitches(Automation& automation, int at, const Transport& transport);
-  // The sample of the next point of Sync or Division.
+  // The sample of the next point of Sync, Division or Shape.
   static int nextSwitch(const Automation& automation);
+  // The sample of the next point of Smoothing, Spread or Offset, which
+  // leap rather than slide.
+  static int nextLeap(const Automation& automation);
+  // Takes Smoothing, Spread and Offset over `count` samples from `at`: a
+  // leap goes to the oscillator as a move (led to the new curve), a
+  // movement into `motion`.
+  void takeLeaps(int at, int count, Lfo::Motion& motion);
   // Sets how the cycle runs from sample `at`: at the tempo's rate and locked
   // to the song's position, or at Rate.
   void followTransport(int at, const Transport& transport);
@@ -100,19 +117,26 @@ class Processor : public vst3::IComponent,
            Sample** (*buffers)(vst3::AudioBusBuffers&));
 
   std::atomic<std::uint32_t> references_{1};
+  template <typename Sample>
+  Stretch<Sample>& stretch();
+
   // Plain values the sound heads for, by ParamId: written by setState and
   // by the automation the sound takes.
-  std::atomic<double> targets_[kSavedParamCount];
+  std::atomic<double> targets_[kSavedIdLimit];
   // The targets as the audio last took them.
-  double taken_[kSavedParamCount];
+  double taken_[kSavedIdLimit];
   // Channels of both buses: 2 or 1.
   std::atomic<int> channels_{2};
 
-  // What the audio follows, sample by sample: rate in Hz, depth 0 to 1, and
-  // how far bypassed (0 to 1).
+  // What the audio follows, sample by sample: rate in Hz, depth 0 to 1,
+  // how far bypassed (0 to 1), Smoothing 0 to 1, and Spread and Offset in
+  // cycles.
   Follower rate_;
   Follower depth_;
   Follower bypass_;
+  Follower smoothing_;
+  Follower spread_;
+  Follower offset_;
   bool sync_ = false;
   int division_ = kDefaultDivision;
   // Sync is on and the host gives a tempo.
@@ -121,6 +145,16 @@ class Processor : public vst3::IComponent,
   // Nothing heard since processing started.
   bool fresh_ = true;
   double sampleRate_ = 44100.0;
+
+  // Each stretch's values, in doubles and in the samples' precision.
+  double rates_[Lfo::kCell];
+  double depths_[Lfo::kCell];
+  double bypasses_[Lfo::kCell];
+  double smoothings_[Lfo::kCell];
+  double spreads_[Lfo::kCell];
+  double offsets_[Lfo::kCell];
+  Stretch<float> stretch32_;
+  Stretch<double> stretch64_;
 };
 
 }  // namespace quorvel

@@ -7,10 +7,15 @@ namespace quorvel {
 namespace {
 
 const char kMagic[4] = {'Q', 'R', 'V', 'L'};
-constexpr std::uint32_t kVersion = 2;
-constexpr std::uint32_t kBodySize = kSavedParamCount * sizeof(double);
-constexpr std::uint32_t kFirstVersion = 1;
-constexpr std::uint32_t kFirstBodySize = 3 * sizeof(double);
+
+// Each version a state may have, oldest first: its number and how many of
+// kSavedIds it holds. The last is written.
+struct Version {
+  std::uint32_t number;
+  int values;
+};
+constexpr Version kVersions[] = {{1, 3}, {2, 5}, {3, kSavedParamCount}};
+constexpr Version kNewest = kVersions[sizeof kVersions / sizeof *kVersions - 1];
 
 bool readExactly(vst3::IBStream* stream, void* buffer, std::int32_t size) {
   std::int32_t done = 0;
@@ -25,15 +30,27 @@ bool writeExactly(vst3::IBStream* stream, const void* buffer,
          done == size;
 }
 
+// The version a header names, with the size of values that version holds;
+// null for any other.
+const Version* versionOf(const std::uint32_t header[2]) {
+  for (const Version& version : kVersions) {
+    if (header[0] == version.number &&
+        header[1] == version.values * sizeof(double)) {
+      return &version;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool writeState(vst3::IBStream* stream, const Settings& settings) {
   if (stream == nullptr) return false;
+  constexpr int kBodySize = kNewest.values * sizeof(double);
   unsigned char record[12 + kBodySize];
-  const std::uint32_t header[2] = {kVersion, kBodySize};
-  const double body[kSavedParamCount] = {settings.rate, settings.depth,
-                                         settings.bypass, settings.sync,
-                                         settings.division};
+  const std::uint32_t header[2] = {kNewest.number, kBodySize};
+  double body[kNewest.values];
+  for (int i = 0; i < kNewest.values; ++i) body[i] = settings[kSavedIds[i]];
   std::memcpy(record, kMagic, 4);
   std::memcpy(record + 4, header, sizeof header);
   std::memcpy(record + 12, body, sizeof body);
@@ -46,23 +63,20 @@ bool readState(vst3::IBStream* stream, Settings& settings) {
   if (!readExactly(stream, head, sizeof head)) return false;
   std::uint32_t header[2];
   std::memcpy(header, head + 4, sizeof header);
-  const bool current = header[0] == kVersion && header[1] == kBodySize;
-  const bool first = header[0] == kFirstVersion && header[1] == kFirstBodySize;
-  if (std::memcmp(head, kMagic, 4) != 0 || !(current || first)) return false;
-  Settings read;
-  double body[kSavedParamCount] = {read.rate, read.depth, read.bypass,
-                                   read.sync, read.division};
+  const Version* version = versionOf(header);
+  if (std::memcmp(head, kMagic, 4) != 0 || version == nullptr) return false;
+  double body[kSavedParamCount];
   if (!readExactly(stream, body, static_cast<std::int32_t>(header[1]))) {
     return false;
   }
-  for (int i = 0; i < kSavedParamCount; ++i) {
-    if (!isValidPlain(i, body[i])) return false;
+  Settings read;
+  for (int i = 0; i < version->values; ++i) {
+    const ParamId id = kSavedIds[i];
+    if (!isValidPlain(id, body[i])) return false;
+    // A list's value is the index of an entry.
+    read[id] = param(id).names != nullptr ? std::round(body[i]) : body[i];
   }
-  settings.rate = body[kRateId];
-  settings.depth = body[kDepthId];
-  settings.bypass = body[kBypassId] >= 0.5 ? 1.0 : 0.0;
-  settings.sync = body[kSyncId] >= 0.5 ? 1.0 : 0.0;
-  settings.division = std::round(body[kDivisionId]);
+  settings = read;
   return true;
 }
 

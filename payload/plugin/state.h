@@ -7,12 +7,14 @@
 namespace quorvel {
 
 // The saved state: "QRVL", the version and the size of what follows as
-// little-endian 32-bit words, then the plain values as little-endian
-// doubles. Version 2 (40 bytes of values) holds rate, depth, bypass, sync and
-// division; version 1 (24 bytes), as the first release saved it, holds the
-// first three and reads as sync off and the default division. Reading
+// little-endian 32-bit words, then plain values as little-endian doubles, in
+// the order of kSavedIds. Version 3 (72 bytes of values) holds every saved
+// parameter: rate, depth, bypass, sync, division, shape, smoothing, spread
+// and offset. Older versions hold the first of them, and the rest read as
+// their defaults: version 2 (40 bytes) rate to division, version 1 (24
+// bytes), as the first release saved it, rate, depth and bypass. Reading
 // refuses any other header, a short stream and values out of range, and
-// leaves `settings` alone then.
+// leaves `settings` alone then. Writing writes the newest version.
 bool writeState(vst3::IBStream* stream, const Settings& settings);
 bool readState(vst3::IBStream* stream, Settings& settings);
 
