@@ -279,6 +279,57 @@ double gainAt(double phase, double depth) {
 
 double fraction(double x) { return x - std::floor(x); }
 
+const char* const kShapeNames[6] = {"Sine",    "Triangle",  "Square",
+                                    "Ramp Up", "Ramp Down", "Random"};
+
+double randomLevelOf(std::int64_t cycle) {
+  std::uint64_t z = static_cast<std::uint64_t>(cycle) + 0x9E3779B97F4A7C15u;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) / 9007199254740992.0;
+}
+
+double edgeOf(double smoothing, double hertz) {
+  return std::min(0.5, std::max(0.001 * hertz, smoothing / 2));
+}
+
+double shapeGainAt(int shape, double phase, double depth, double edge) {
+  const double whole = std::floor(phase);
+  const double p = phase - whole, w = edge;
+  // (1 - cos(pi t)) / 2: an edge's way from 0 at t = 0 to 1 at t = 1.
+  const auto rise = [](double t) { return (1 - std::cos(kPi * t)) / 2; };
+  double level = 0;
+  switch (shape) {
+    case kSine:
+      level = (1 + std::cos(2 * kPi * p)) / 2;
+      break;
+    case kTriangle:
+      level = std::fabs(1 - 2 * p);
+      break;
+    case kSquare:
+      level = p < 0.25 - w / 2   ? 1
+              : p < 0.25 + w / 2 ? 1 - rise((p - 0.25 + w / 2) / w)
+              : p < 0.75 - w / 2 ? 0
+              : p < 0.75 + w / 2 ? rise((p - 0.75 + w / 2) / w)
+                                 : 1;
+      break;
+    case kRampUp:
+      level = p < 1 - w ? p / (1 - w) : 1 - rise((p - 1 + w) / w);
+      break;
+    case kRampDown:
+      level = p < 1 - w ? 1 - p / (1 - w) : rise((p - 1 + w) / w);
+      break;
+    case kRandom: {
+      const auto cycle = static_cast<std::int64_t>(whole);
+      const double a = randomLevelOf(cycle), b = randomLevelOf(cycle + 1);
+      level = p < 1 - w ? a : a + (b - a) * rise((p - 1 + w) / w);
+      break;
+    }
+  }
+  return 1 - depth * (1 - level);
+}
+
 std::string notFinite(const Stereo& out) {
   for (const Channel& channel : out) {
     for (size_t n = 0; n < channel.size(); ++n) {

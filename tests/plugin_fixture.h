@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -103,6 +104,9 @@ class RunningProcessor {
   // The output level the last block reported, and how many points it wrote.
   double outputLevel() const { return meter_.last(5); }
   int outputLevelPoints() const { return meter_.points(5); }
+  // The cycle position the last block reported, and how many points.
+  double cyclePosition() const { return meter_.last(11); }
+  int cyclePositionPoints() const { return meter_.points(11); }
 
  private:
   double sampleRate_;
@@ -137,7 +141,8 @@ extern const Format kFormats[4];
 // samples a 10 ms ramp takes at that rate.
 constexpr double kRate = 48000;
 constexpr vst3::ParamID kRate_ = 0, kDepth = 1, kBypass = 2, kSync = 3,
-                        kDivision = 4;
+                        kDivision = 4, kShape = 6, kSmoothing = 7,
+                        kSpread = 8, kOffset = 9, kCycle = 11;
 constexpr int kRampSamples = 481;
 
 // A signal of `samples` ones on both channels: in 64 bits, what comes out
@@ -149,6 +154,24 @@ double gainAt(double phase, double depth);
 
 // `x` less its whole part: where in a cycle a phase of `x` cycles is.
 double fraction(double x);
+
+// The shapes, by the index Shape's list gives them, and their names.
+enum ShapeIndex { kSine, kTriangle, kSquare, kRampUp, kRampDown, kRandom };
+extern const char* const kShapeNames[6];
+
+// Random's level for cycle number `cycle`, 0 to 1: the splitmix64
+// finisher of the number, its top 53 bits as a fraction.
+double randomLevelOf(std::int64_t cycle);
+
+// The width of an edge, in cycles, at Smoothing `smoothing` (0 to 1) and
+// `hertz` cycles a second: the larger of 1 ms and smoothing times half a
+// cycle, at most half a cycle.
+double edgeOf(double smoothing, double hertz);
+
+// The gain of shape `shape` at `phase` cycles (its whole part is the cycle's
+// number, for Random), depth `depth` (0 to 1) and edge width `edge` (cycles),
+// as the README's formulas give it.
+double shapeGainAt(int shape, double phase, double depth, double edge);
 
 // The samples of `out` that are not finite numbers, as text; empty if none.
 std::string notFinite(const Stereo& out);

@@ -66,6 +66,8 @@ void Lfo::reset() {
   anchorCycle_ = 0;
   since_ = 0;
   cell_ = -1;
+  lastDepth_ = 0.0;
+  shiftSpeed_[0] = shiftSpeed_[1] = 0.0;
   clearLeads();
 }
 
@@ -108,14 +110,33 @@ std::int64_t Lfo::cycle(int channel) const {
   return placeAt(since_, shift(channel)).cycle;
 }
 
-double Lfo::edge() const {
-  return edgeWidth(smoothing_, increment_ * sampleRate_);
+double Lfo::edgeFor(int channel) const {
+  return edgeWidth(smoothing_,
+                   std::fabs(increment_ + shiftSpeed_[channel]) * sampleRate_);
+}
+
+void Lfo::followSpeeds(const Motion& motion, int count) {
+  // A stretch's speed from its first two values, or from the value before
+  // it and its first.
+  const auto speedOf = [count](const double* values, double before) {
+    if (values == nullptr) return 0.0;
+    return count >= 2 ? values[1] - values[0] : values[0] - before;
+  };
+  const double offset = speedOf(motion.offsets, offset_);
+  const double speeds[2] = {
+      offset, offset + (channels_ == 2 ? speedOf(motion.spreads, spread_) : 0.0)};
+  if (speeds[0] == shiftSpeed_[0] && speeds[1] == shiftSpeed_[1]) return;
+  const bool edges = hasEdges(shape_);
+  const Before was = edges ? before(lastDepth_) : Before{};
+  shiftSpeed_[0] = speeds[0];
+  shiftSpeed_[1] = speeds[1];
+  if (edges) leadFrom(was, lastDepth_);
 }
 
 double Lfo::gainNow(int channel, double depth) const {
   if (shape_ == Shape::kSine) return gainAt(channelPhase(channel), depth);
   const Place place = placeAt(since_, shift(channel));
-  return shapeGain(shape_, place.phase, depth, edge(),
+  return shapeGain(shape_, place.phase, depth, edgeFor(channel),
                    randomLevel(place.cycle),
                    randomLevel(addCycles(place.cycle, 1)));
 }
@@ -304,6 +325,7 @@ bool Lfo::fillCurve(int count, double depth, const Sample* halfDepths,
                     const Sample* cosTable, const Sample* sinTable,
                     Curve<Sample>& out) {
   if (leading() || shape_ != Shape::kSine) return false;
+  shiftSpeed_[0] = shiftSpeed_[1] = 0.0;
   prepareCell();
   const int first = static_cast<int>(since_ % kCell);
   out.halfDepth = static_cast<Sample>(0.5 * depth);
@@ -368,7 +390,7 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
         firstCycle, start);
   firstCycle = addCycles(anchorCycle_, firstCycle);
   const double increment = increment_;
-  const double width = edge();
+  const double width = edgeFor(channel);
   // Levels to gains: gain = offset + scale * level, or a depth per sample
   // afterwards.
   const double scale = halfDepths == nullptr ? depth : 1.0;
@@ -432,6 +454,16 @@ void Lfo::fillSampleBySample(int count, double depth, const Sample* halfDepths,
         motion.offsets != nullptr ? motion.offsets[k] : offset_;
     const double spread =
         motion.spreads != nullptr ? motion.spreads[k] : spread_;
+    // How fast each channel's phase turns here: the edges take 1 ms at it.
+    double speeds[2] = {shiftSpeed_[0], shiftSpeed_[1]};
+    if (k > 0) {
+      const double offsetSpeed =
+          motion.offsets != nullptr ? offset - motion.offsets[k - 1] : 0.0;
+      const double spreadSpeed =
+          motion.spreads != nullptr ? spread - motion.spreads[k - 1] : 0.0;
+      speeds[0] = offsetSpeed;
+      speeds[1] = offsetSpeed + spreadSpeed;
+    }
     for (int c = 0; c < channels; ++c) {
       const double shifted = phase + (c == 0 ? offset : offset + spread);
       double gain = 0.0;
@@ -441,9 +473,10 @@ void Lfo::fillSampleBySample(int count, double depth, const Sample* halfDepths,
         const double whole = std::floor(shifted);
         const std::int64_t cycle =
             addCycles(cycles, static_cast<std::int64_t>(whole));
+        const double speed = std::fabs(increment + speeds[c]) * sampleRate_;
         gain = shapeGain(shape_, shifted - whole, d,
-                         edgeWidth(smoothing, increment * sampleRate_),
-                         randomLevel(cycle), randomLevel(addCycles(cycle, 1)));
+                         edgeWidth(smoothing, speed), randomLevel(cycle),
+                         randomLevel(addCycles(cycle, 1)));
       }
       out[c][k] = static_cast<Sample>(gain);
     }
@@ -467,6 +500,7 @@ void Lfo::addLead(int channel, int count, Sample* out) const {
 template <typename Sample>
 int Lfo::fillGains(int count, double depth, const Sample* halfDepths,
                    const Motion& motion, Sample* const* out) {
+  followSpeeds(motion, count);
   const bool sameLeads = leadLeft_[0] == leadLeft_[1] &&
                          lead_[0] == lead_[1] && leadStep_[0] == leadStep_[1];
   const int arrays = channels_ == 2 && (spread_ != 0.0 ||
@@ -543,6 +577,7 @@ void Lfo::skip(int count, const double* increments) {
 
 void Lfo::skip(int count, const Motion& motion) {
   lastDepth_ = 0.0;
+  followSpeeds(motion, count);
   advance(count, motion);
 }
 

@@ -82,8 +82,8 @@ class Lfo {
   // Spread included, 0 to 1, and the number of its cycle.
   double channelPhase(int channel) const;
   std::int64_t cycle(int channel) const;
-  // The edges' width in cycles now.
-  double edge() const;
+  // The width in cycles of the left channel's edges now.
+  double edge() const { return edgeFor(0); }
   Shape shape() const { return shape_; }
 
   // Cycles per sample from the next sample on; the phase goes on from where
@@ -150,6 +150,12 @@ class Lfo {
 
   Place placeAt(std::int64_t since, double shift) const;
   double shift(int channel) const;
+  // The width of `channel`'s edges: 1 ms at the least at the speed its phase
+  // turns, the clock's and Offset's and Spread's while they slide.
+  double edgeFor(int channel) const;
+  // Takes the speeds at which Offset and Spread slide over the next
+  // samples, leading the gain where the edges' width changes with them.
+  void followSpeeds(const Motion& motion, int count);
   // The gain `channel` would have at the next sample at depth `depth`,
   // without its lead.
   double gainNow(int channel, double depth) const;
@@ -210,6 +216,9 @@ class Lfo {
   double spread_ = 0.0;  // cycles
   double spreadCos_ = 1.0;
   double spreadSin_ = 0.0;
+  // Each channel's phase speed beyond the clock's while Offset and Spread
+  // slide, in cycles per sample.
+  double shiftSpeed_[2] = {0.0, 0.0};
   double sampleRate_ = 44100.0;
   int channels_ = 2;
   // The depth last heard, for leads the increment makes.

@@ -20,9 +20,12 @@ Piece edgeFrom(double start, double width, double from, double to) {
 double edgeWidth(double smoothing, double cyclesPerSecond) {
   const double shortest = kShortestEdgeSeconds * cyclesPerSecond;
   const double smoothed = smoothing * kWidestEdge;
+  // Smoothing that is not a number counts as none; a rate that is not a
+  // number gives the widest, a still phase the narrowest.
   const double width = smoothed > shortest ? smoothed : shortest;
-  // Also the widest for a value that is not a number.
-  return !(width < kWidestEdge) ? kWidestEdge : width;
+  return !(width < kWidestEdge) ? kWidestEdge
+         : width > kNarrowestEdge ? width
+                                  : kNarrowestEdge;
 }
 
 bool hasEdges(Shape shape) {

@@ -16,9 +16,11 @@ enum class Shape : int {
 };
 constexpr int kShapeCount = 6;
 
-// The shortest an edge takes, in seconds, and the widest it gets, in cycles.
+// The shortest an edge takes, in seconds, and the widest and narrowest it
+// gets, in cycles.
 constexpr double kShortestEdgeSeconds = 0.001;
 constexpr double kWidestEdge = 0.5;
+constexpr double kNarrowestEdge = 1e-9;
 
 // The width of an edge, in cycles, at Smoothing `smoothing` (0 to 1) and
 // `cyclesPerSecond`: the larger of 1 ms and `smoothing` times half a cycle,
