@@ -2,10 +2,11 @@
 // the utility embeds, loaded as a host loads it, processing blocks of audio,
 // against copying the same channels with memcpy in the same run.
 //
-//   plugin_bench [REPETITIONS [MODULE]]
+//   plugin_bench [REPETITIONS [MODULE [FIGURE]]]
 //
 // REPETITIONS: default 21, at least 5; medians are reported. MODULE: another
-// build of the module to measure instead, such as an earlier one.
+// build of the module to measure instead, such as an earlier one ("" for the
+// archive's). FIGURE: only the figures whose names contain this text.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -58,12 +59,18 @@ fs::path unpackModule(const fs::path& folder) {
   return folder / kModule;
 }
 
+// The shapes, by their index in the Shape parameter's list.
+enum ShapeIndex { kSine, kTriangle, kSquare, kRampUp, kRampDown, kRandom };
+
 // How a figure runs the plug-in.
 struct Setup {
   int sampleSize;  // vst3::kSample32 or kSample64
   int blockFrames;
   bool automated;  // a Depth point every 64 samples
   bool synced;     // Sync on, the transport playing at 120 BPM
+  int shape = kSine;
+  double smoothing = 0.0;  // percent
+  double spread = 0.0;     // degrees
 };
 
 // The plug-in set up, active and processing, with its buffers and the
@@ -92,10 +99,10 @@ class Bench {
                                     kSampleRate};
     expect(audio_->setupProcessing(processSetup) == vst3::kResultOk,
            "setupProcessing");
-    if (setup.synced) {
-      MemoryStream state(quorvelState(4.0, 50.0, 0.0, 1.0, 8.0));
-      component_->setState(&state);
-    }
+    MemoryStream state(quorvelState(4.0, 50.0, 0.0, setup.synced ? 1.0 : 0.0,
+                                    8.0, setup.shape, setup.smoothing,
+                                    setup.spread, 0.0));
+    component_->setState(&state);
     component_->setActive(true);
     audio_->setProcessing(true);
 
@@ -234,14 +241,19 @@ struct Row {
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(5, std::atoi(argv[1])) : 21;
   ScratchDir scratch;
-  PluginModule module(argc > 2 ? fs::path(argv[2])
-                               : unpackModule(scratch.path()));
+  PluginModule module(argc > 2 && argv[2][0] != '\0'
+                          ? fs::path(argv[2])
+                          : unpackModule(scratch.path()));
+  const std::string only = argc > 3 ? argv[3] : "";
   expect(module.loaded() && module.factory() != nullptr, "module not loaded");
 
+  // The default (Sine, no Spread) is the plug-in's fast path: it must
+  // stay within 5 times the copy; every other shape and any Spread within
+  // 10.
   const Row rows[] = {
-      {"32-bit, 512-frame blocks, default settings",
+      {"32-bit, 512-frame blocks, default settings (Sine)",
        {vst3::kSample32, 512, false, false},
-       10},
+       5},
       {"32-bit, 512-frame blocks, a Depth point every 64 samples",
        {vst3::kSample32, 512, true, false},
        15},
@@ -253,6 +265,36 @@ int main(int argc, char** argv) {
        0},
       {"32-bit, 512-frame blocks, Sync on, playing at 120 BPM",
        {vst3::kSample32, 512, false, true},
+       0},
+      {"32-bit, 512-frame blocks, Triangle",
+       {vst3::kSample32, 512, false, false, kTriangle},
+       10},
+      {"32-bit, 512-frame blocks, Square",
+       {vst3::kSample32, 512, false, false, kSquare},
+       10},
+      {"32-bit, 512-frame blocks, Ramp Up",
+       {vst3::kSample32, 512, false, false, kRampUp},
+       10},
+      {"32-bit, 512-frame blocks, Ramp Down",
+       {vst3::kSample32, 512, false, false, kRampDown},
+       10},
+      {"32-bit, 512-frame blocks, Random",
+       {vst3::kSample32, 512, false, false, kRandom},
+       10},
+      {"32-bit, 512-frame blocks, Sine, Spread 90\u00B0",
+       {vst3::kSample32, 512, false, false, kSine, 0.0, 90.0},
+       10},
+      {"32-bit, 512-frame blocks, Square, Smoothing 50 %",
+       {vst3::kSample32, 512, false, false, kSquare, 50.0},
+       10},
+      {"32-bit, 512-frame blocks, Ramp Up, Smoothing 50 %, Spread 90\u00B0",
+       {vst3::kSample32, 512, false, false, kRampUp, 50.0, 90.0},
+       10},
+      {"32-bit, 512-frame blocks, Random, Spread 180\u00B0, Depth every 64",
+       {vst3::kSample32, 512, true, false, kRandom, 0.0, 180.0},
+       0},
+      {"64-bit, 512-frame blocks, Square, Smoothing 50 %, Spread 90\u00B0",
+       {vst3::kSample64, 512, false, false, kSquare, 50.0, 90.0},
        0},
   };
 
@@ -266,6 +308,7 @@ int main(int argc, char** argv) {
   std::printf("|---|---:|---:|---:|---:|---|\n");
   bool allHold = true;
   for (const Row& row : rows) {
+    if (std::string(row.figure).find(only) == std::string::npos) continue;
     Bench bench(module.factory(), row.setup);
     bench.processRun();  // warms caches, not counted
     bench.copyRun();

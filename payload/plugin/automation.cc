@@ -2,7 +2,8 @@
 
 namespace quorvel {
 
-Automation::Automation(vst3::IParameterChanges* changes, int samples) {
+void Automation::start(vst3::IParameterChanges* changes, int samples) {
+  for (Queue& queue : queues_) queue.set(nullptr);
   const std::int32_t count = changes ? changes->getParameterCount() : 0;
   for (std::int32_t i = 0; i < count; ++i) {
     vst3::IParamValueQueue* queue = changes->getParameterData(i);

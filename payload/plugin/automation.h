@@ -8,12 +8,16 @@
 namespace quorvel {
 
 // The host's parameter changes for one block, as a lane of points for each
-// parameter the sound follows.
+// parameter the sound follows. Kept from block to block, so that a block
+// costs no more than starting its lanes.
 class Automation {
  public:
-  Automation(vst3::IParameterChanges* changes, int samples);
+  Automation() = default;
   Automation(const Automation&) = delete;
   Automation& operator=(const Automation&) = delete;
+
+  // A new block of `samples` samples with `changes` (none when null).
+  void start(vst3::IParameterChanges* changes, int samples);
 
   Lane& lane(ParamId id) { return lanes_[id]; }
   const Lane& lane(ParamId id) const { return lanes_[id]; }

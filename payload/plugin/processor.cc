@@ -64,7 +64,11 @@ bool isMainAudio(std::int32_t type, std::int32_t dir, std::int32_t index) {
 }  // namespace
 
 Processor* Processor::create() {
-  void* memory = std::malloc(sizeof(Processor));
+  // Aligned as its buffers ask, so that the loops over them never straddle
+  // a cache line with a vector.
+  constexpr std::size_t kAlign = alignof(Processor);
+  constexpr std::size_t kSize = (sizeof(Processor) + kAlign - 1) / kAlign * kAlign;
+  void* memory = std::aligned_alloc(kAlign, kSize);
   return memory == nullptr ? nullptr : new (memory) Processor();
 }
 
@@ -168,6 +172,7 @@ vst3::tresult Processor::setState(vst3::IBStream* state) {
   Settings settings;
   if (!readState(state, settings)) return vst3::kResultFalse;
   for (ParamId id : kSavedIds) targets_[id] = settings[id];
+  ++stateWrites_;
   return vst3::kResultOk;
 }
 
@@ -250,6 +255,7 @@ std::uint32_t Processor::getProcessContextRequirements() {
 }
 
 void Processor::reset() {
+  stateWritesTaken_ = stateWrites_;
   for (int i = 0; i < kSavedIdLimit; ++i) taken_[i] = targets_[i];
   rate_.snap(taken_[kRateId]);
   depth_.snap(followed(kDepthId, taken_[kDepthId]));
@@ -304,6 +310,11 @@ Processor::Transport Processor::readTransport(
 }
 
 void Processor::takeNewTargets() {
+  // Read before the targets: a write that comes meanwhile is taken in the
+  // next block.
+  const std::uint32_t writes = stateWrites_;
+  if (writes == stateWritesTaken_) return;
+  stateWritesTaken_ = writes;
   for (ParamId id : kSavedIds) {
     const double target = targets_[id];
     if (target == taken_[id]) continue;
@@ -420,6 +431,9 @@ void Processor::followTransport(int at, const Transport& transport) {
 }
 
 void Processor::keepTargets(const Automation& automation) {
+  bool touched = false;
+  for (ParamId id : kSavedIds) touched = touched || automation.lane(id).touched();
+  if (!touched) return;
   Settings reached;
   reached.rate = rate_.target();
   reached.depth = depth_.target() * plainPerFollowed(kDepthId);
@@ -487,9 +501,9 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
     }
     int count = samples - at;
     if (count > lfo_.cellRoom()) count = lfo_.cellRoom();
-    const int next = nextSwitch(automation) < nextLeap(automation)
-                         ? nextSwitch(automation)
-                         : nextLeap(automation);
+    const int nextPoint = nextSwitch(automation);
+    const int nextLeapPoint = nextLeap(automation);
+    const int next = nextPoint < nextLeapPoint ? nextPoint : nextLeapPoint;
     if (count > next - at) count = next - at;
     // Where a moved gain reaches the curve, the curve takes over.
     if (lfo_.leading() && count > lfo_.leadLeft()) count = lfo_.leadLeft();
@@ -591,7 +605,8 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
 
 vst3::tresult Processor::process(vst3::ProcessData& data) {
   const int samples = data.numSamples > 0 ? data.numSamples : 0;
-  Automation automation(data.inputParameterChanges, samples);
+  Automation& automation = automation_;
+  automation.start(data.inputParameterChanges, samples);
   const Transport transport = readTransport(data.processContext);
   if (lfo_.channels() != channels_) lfo_.setChannels(channels_);
   takeNewTargets();

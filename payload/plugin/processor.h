@@ -3,14 +3,13 @@
 
 #include <atomic>
 
+#include "plugin/automation.h"
 #include "plugin/engine/follower.h"
 #include "plugin/engine/lfo.h"
 #include "plugin/parameters.h"
 #include "plugin/vst3/processing.h"
 
 namespace quorvel {
-
-class Automation;
 
 // `process` shares its targets with the host's other threads without locks.
 static_assert(std::atomic<double>::is_always_lock_free);
@@ -85,8 +84,8 @@ class Processor : public vst3::IComponent,
   // here rather than on the audio thread's stack.
   template <typename Sample>
   struct Stretch {
-    Sample halves[Lfo::kCell];
-    Sample gains[2][Lfo::kCell];
+    alignas(64) Sample halves[Lfo::kCell];
+    alignas(64) Sample gains[2][Lfo::kCell];
   };
 
   // Starts the sound afresh: phase 0, every value at its target.
@@ -121,8 +120,11 @@ class Processor : public vst3::IComponent,
   Stretch<Sample>& stretch();
 
   // Plain values the sound heads for, by ParamId: written by setState and
-  // by the automation the sound takes.
+  // by the automation the sound takes. setState counts its writes in
+  // `stateWrites_`, so that a block reads the targets only after one.
   std::atomic<double> targets_[kSavedIdLimit];
+  std::atomic<std::uint32_t> stateWrites_{0};
+  std::uint32_t stateWritesTaken_ = 0;
   // The targets as the audio last took them.
   double taken_[kSavedIdLimit];
   // Channels of both buses: 2 or 1.
@@ -146,6 +148,8 @@ class Processor : public vst3::IComponent,
   bool fresh_ = true;
   double sampleRate_ = 44100.0;
 
+  // The block's parameter changes.
+  Automation automation_;
   // Each stretch's values, in doubles and in the samples' precision.
   double rates_[Lfo::kCell];
   double depths_[Lfo::kCell];

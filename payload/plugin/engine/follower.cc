@@ -114,8 +114,7 @@ void Follower::follow(int count, Value* out, double scale) {
 }
 
 template <typename Value>
-bool Follower::take(int at, int count, Value* out, double scale) {
-  leapt_ = false;
+bool Follower::takeMoving(int at, int count, Value* out, double scale) {
   takePoints(at);
   int next = 0;
   double normalized = 0.0;
@@ -134,7 +133,7 @@ bool Follower::take(int at, int count, Value* out, double scale) {
   return false;
 }
 
-template bool Follower::take(int, int, double*, double);
-template bool Follower::take(int, int, float*, double);
+template bool Follower::takeMoving(int, int, double*, double);
+template bool Follower::takeMoving(int, int, float*, double);
 
 }  // namespace quorvel

@@ -52,18 +52,27 @@ class Follower {
   // then `out` is not written; otherwise out[0..count) gets the values,
   // times `scale`, in the precision of `Value` (double or float).
   template <typename Value>
-  bool take(int at, int count, Value* out, double scale = 1.0);
+  bool take(int at, int count, Value* out, double scale = 1.0) {
+    // Mostly the value holds still and no point is left: nothing to do.
+    leapt_ = false;
+    if (!lane_->pending() && steady()) return true;
+    return takeMoving(at, count, out, scale);
+  }
   // Takes every point of the block left, with no samples: the path ends at
   // the last.
   void takeRest();
   // Takes the points at sample `at` without taking samples, so that the
   // lane's next point is one after `at`.
-  void arrive(int at) { takePoints(at); }
+  void arrive(int at) {
+    if (lane_->pending()) takePoints(at);
+  }
   // For a follower that leaps: the last take leapt at its first sample.
   bool leapt() const { return leapt_; }
 
  private:
   bool steady() const { return done_ >= length_ && value_ == target_; }
+  template <typename Value>
+  bool takeMoving(int at, int count, Value* out, double scale);
   // Takes the points at sample `at`, and aims the path at the next one.
   void takePoints(int at);
   // The path `k` samples after the current one.

@@ -204,16 +204,20 @@ template <typename Value>
 
 // (1 - cos(pi t)) / 2 = 1/2 + sin(pi x) / 2 with x = t - 1/2, |x| <= 1/2:
 // the sine's Taylor series to x^15, whose first term left out is below
-// 4e-12 there.
+// 4e-12 there; floats stop at x^11, 3e-8 off, below their own rounding. Not
+// kept within 0..1: comparisons of floating-point numbers would keep the
+// loop from vector instructions, and the pieces' own bounds keep t there
+// (but for rounding, where the polynomial goes on smoothly).
 template <typename Value>
 [[gnu::always_inline]] inline Value rise(Value t) {
-  t = t > 0 ? t : 0;
-  t = t < 1 ? t : 1;
   const Value x = t - Value(0.5);
   const Value z = x * x;
-  Value p = Value(-1.0957676723915102e-05);
-  p = p * z + Value(0.00023315140288380617);
-  p = p * z + Value(-0.003685215472857174);
+  Value p = Value(-0.003685215472857174);
+  if constexpr (sizeof(Value) == sizeof(double)) {
+    p = Value(-1.0957676723915102e-05);
+    p = p * z + Value(0.00023315140288380617);
+    p = p * z + Value(-0.003685215472857174);
+  }
   p = p * z + Value(0.041072943305564096);
   p = p * z + Value(-0.29963226466039594);
   p = p * z + Value(1.2750820199386725);

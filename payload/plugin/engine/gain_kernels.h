@@ -86,7 +86,8 @@ void fillRun(double* out, int count, int first, double from, double step);
 
 // out[k] = from + change * riseAt(t0 + (first + k) * dt): an edge along a
 // raised cosine, worked out with a polynomial within 1e-11 of the cosine
-// (in doubles; floats round it to their own precision).
+// (in doubles; floats round it to their own precision) for t in 0..1. The
+// caller keeps t there.
 void fillEdge(float* out, int count, int first, float t0, float dt,
               float from, float change);
 void fillEdge(double* out, int count, int first, double t0, double dt,

@@ -4,18 +4,6 @@
 
 namespace quorvel {
 
-void Lane::start(PointSource* source, int samples) {
-  source_ = source;
-  samples_ = samples;
-  count_ = source != nullptr ? source->pointCount() : 0;
-  index_ = 0;
-  pending_ = false;
-  offset_ = 0;
-  value_ = 0.0;
-  touched_ = false;
-  load();
-}
-
 void Lane::load() {
   const int last = offset_;
   pending_ = false;

@@ -30,7 +30,20 @@ class Lane {
 
   // Starts a block of `samples` samples whose points come from `source`
   // (none when it is null).
-  void start(PointSource* source, int samples);
+  void start(PointSource* source, int samples) {
+    source_ = source;
+    samples_ = samples;
+    count_ = 0;
+    index_ = 0;
+    pending_ = false;
+    offset_ = 0;
+    value_ = 0.0;
+    touched_ = false;
+    if (source != nullptr) {
+      count_ = source->pointCount();
+      load();
+    }
+  }
 
   // The sample of the next point not yet taken; `samples` when there is
   // none.

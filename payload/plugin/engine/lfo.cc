@@ -20,7 +20,16 @@ constexpr double kTrace = 1e-4;
 // Cycle numbers are counted modulo this, so that any position fits.
 constexpr double kCycleRange = 0x1p62;
 
-double wrap(double phase) { return phase - std::floor(phase); }
+// floor(x), without a call into the maths library where x is small enough
+// to convert (the module is built for any x86-64, which has no instruction
+// for it): the same value.
+double floorOf(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::floor(x);
+  const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+  return whole > x ? whole - 1.0 : whole;
+}
+
+double wrap(double phase) { return phase - floorOf(phase); }
 
 double gainAt(double phase, double depth) {
   return 1.0 - depth * (0.5 - 0.5 * std::cos(kTwoPi * phase));
@@ -37,9 +46,11 @@ void split(double x, std::int64_t& whole, double& phase) {
     phase = 0.0;
     return;
   }
-  const double cycles = std::floor(x);
+  const double cycles = floorOf(x);
   phase = x - cycles;
-  whole = static_cast<std::int64_t>(std::fmod(cycles, kCycleRange));
+  whole = static_cast<std::int64_t>(std::fabs(cycles) < kCycleRange
+                                        ? cycles
+                                        : std::fmod(cycles, kCycleRange));
 }
 
 // a + b, wrapping round as unsigned numbers do rather than overflowing.
@@ -49,12 +60,15 @@ std::int64_t addCycles(std::int64_t a, std::int64_t b) {
 }
 
 // The first sample `m` (counted from the cell's start, where the phase is
-// `start` cycles past the cell's first cycle) whose phase reaches `at`
-// cycles, kept within [low, high].
-int sampleReaching(double at, double start, double increment, int low,
+// `start` cycles past the cell's first cycle, and grows by 1 / perCycle a
+// sample) whose phase reaches `at` cycles, kept within [low, high].
+int sampleReaching(double at, double start, double perCycle, int low,
                    int high) {
-  const double m = std::ceil((at - start) / increment);
-  return !(m > low) ? low : m >= high ? high : static_cast<int>(m);
+  const double m = (at - start) * perCycle;
+  if (!(m > low)) return low;
+  if (m >= high) return high;
+  const int whole = static_cast<int>(m);
+  return whole < m ? whole + 1 : whole;
 }
 
 }  // namespace
@@ -208,30 +222,26 @@ void Lfo::moveTo(double target, double depth, bool smooth) {
   if (smooth) leadFrom(was, depth);
 }
 
-void Lfo::setShape(Shape shape, double depth, bool smooth) {
-  if (shape == shape_) return;
+void Lfo::changeShape(Shape shape, double depth, bool smooth) {
   const Before was = smooth ? before(depth) : Before{};
   shape_ = shape;
   if (smooth) leadFrom(was, depth);
 }
 
-void Lfo::setSmoothing(double smoothing, double depth, bool smooth) {
-  if (smoothing == smoothing_) return;
+void Lfo::changeSmoothing(double smoothing, double depth, bool smooth) {
   const Before was = smooth ? before(depth) : Before{};
   smoothing_ = smoothing;
   if (smooth) leadFrom(was, depth);
 }
 
-void Lfo::setOffset(double cycles, double depth, bool smooth) {
-  if (cycles == offset_) return;
+void Lfo::changeOffset(double cycles, double depth, bool smooth) {
   const Before was = smooth ? before(depth) : Before{};
   offset_ = cycles;
   cell_ = -1;
   if (smooth) leadFrom(was, depth);
 }
 
-void Lfo::setSpread(double cycles, double depth, bool smooth) {
-  if (cycles == spread_) return;
+void Lfo::changeSpread(double cycles, double depth, bool smooth) {
   const Before was = smooth ? before(depth) : Before{};
   spread_ = cycles;
   spreadCos_ = std::cos(kTwoPi * cycles);
@@ -286,7 +296,7 @@ void Lfo::advance(int count, const Motion& motion) {
     std::int64_t cycles = place.cycle;
     for (int k = 0; k < count; ++k) {
       const double next = phase + motion.increments[k];
-      const double whole = std::floor(next);
+      const double whole = floorOf(next);
       phase = next - whole;
       cycles = addCycles(cycles, static_cast<std::int64_t>(whole));
     }
@@ -390,6 +400,7 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
         firstCycle, start);
   firstCycle = addCycles(anchorCycle_, firstCycle);
   const double increment = increment_;
+  const double perCycle = 1.0 / increment;
   const double width = edgeFor(channel);
   // Levels to gains: gain = offset + scale * level, or a depth per sample
   // afterwards.
@@ -398,7 +409,7 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
   const bool random = shape_ == Shape::kRandom;
 
   int m = first;
-  double whole = std::floor(start + m * increment);
+  double whole = floorOf(start + m * increment);
   while (m < end) {
     const std::int64_t cycle =
         addCycles(firstCycle, static_cast<std::int64_t>(whole));
@@ -409,11 +420,11 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
     for (int i = 0; i < pieceCount && m < end; ++i) {
       const Piece& piece = pieces[i];
       const double pieceEnd = i + 1 == pieceCount ? 1.0 : piece.end;
-      const int stop = sampleReaching(whole + pieceEnd, start, increment, m, end);
+      const int stop = sampleReaching(whole + pieceEnd, start, perCycle, m, end);
       if (stop == m) continue;
       // Anchored at the piece's first sample in this cell.
       const int from =
-          sampleReaching(whole + piece.start, start, increment, 0, m);
+          sampleReaching(whole + piece.start, start, perCycle, 0, m);
       const double into = start + from * increment - whole - piece.start;
       Sample* to = out + (m - first);
       if (piece.width > 0.0) {
@@ -431,7 +442,7 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
       m = stop;
     }
     // On to the cycle of the next sample, which may be more than one on.
-    const double next = std::floor(start + m * increment);
+    const double next = floorOf(start + m * increment);
     whole = next > whole + 1.0 ? next : whole + 1.0;
   }
   if (halfDepths != nullptr) applyDepths(out, halfDepths, count);
@@ -470,7 +481,7 @@ void Lfo::fillSampleBySample(int count, double depth, const Sample* halfDepths,
       if (shape_ == Shape::kSine) {
         gain = gainAt(shifted, d);
       } else {
-        const double whole = std::floor(shifted);
+        const double whole = floorOf(shifted);
         const std::int64_t cycle =
             addCycles(cycles, static_cast<std::int64_t>(whole));
         const double speed = std::fabs(increment + speeds[c]) * sampleRate_;
@@ -481,7 +492,7 @@ void Lfo::fillSampleBySample(int count, double depth, const Sample* halfDepths,
       out[c][k] = static_cast<Sample>(gain);
     }
     const double next = phase + increment;
-    const double whole = std::floor(next);
+    const double whole = floorOf(next);
     phase = next - whole;
     cycles = addCycles(cycles, static_cast<std::int64_t>(whole));
   }

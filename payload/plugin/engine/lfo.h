@@ -102,10 +102,18 @@ class Lfo {
   // The shape, Smoothing (0 to 1), Offset (cycles added to both channels'
   // phase) and Spread (cycles added to the right's) from the next sample
   // on; with `smooth`, led as moveTo leads.
-  void setShape(Shape shape, double depth, bool smooth);
-  void setSmoothing(double smoothing, double depth, bool smooth);
-  void setOffset(double cycles, double depth, bool smooth);
-  void setSpread(double cycles, double depth, bool smooth);
+  void setShape(Shape shape, double depth, bool smooth) {
+    if (shape != shape_) changeShape(shape, depth, smooth);
+  }
+  void setSmoothing(double smoothing, double depth, bool smooth) {
+    if (smoothing != smoothing_) changeSmoothing(smoothing, depth, smooth);
+  }
+  void setOffset(double cycles, double depth, bool smooth) {
+    if (cycles != offset_) changeOffset(cycles, depth, smooth);
+  }
+  void setSpread(double cycles, double depth, bool smooth) {
+    if (cycles != spread_) changeSpread(cycles, depth, smooth);
+  }
 
   // A moved gain is still on its way to the curve: on some channel, for at
   // least leadLeft() more samples (where the first lead ends).
@@ -148,6 +156,10 @@ class Lfo {
     double phase;
   };
 
+  void changeShape(Shape shape, double depth, bool smooth);
+  void changeSmoothing(double smoothing, double depth, bool smooth);
+  void changeOffset(double cycles, double depth, bool smooth);
+  void changeSpread(double cycles, double depth, bool smooth);
   Place placeAt(std::int64_t since, double shift) const;
   double shift(int channel) const;
   // The width of `channel`'s edges: 1 ms at the least at the speed its phase

@@ -220,11 +220,11 @@ std::vector<const KernelForm*> forms() {
 TEST(ShapeKernels, EdgesFollowTheRaisedCosine) {
   for (const KernelForm* form : forms()) {
     SCOPED_TRACE(form->name);
-    // t from a little before 0 to a little after 1: outside, the ends.
+    // t from 0 to 1.
     constexpr int kCount = 1000;
     std::vector<double> wide(kCount);
     std::vector<float> narrow(kCount);
-    const double t0 = -0.05, dt = 1.1 / (kCount - 1);
+    const double t0 = 0.0, dt = 1.0 / (kCount - 1);
     form->fillEdge64(wide.data(), kCount, 0, t0, dt, 0.25, 0.5);
     form->fillEdge32(narrow.data(), kCount, 0, static_cast<float>(t0),
                      static_cast<float>(dt), 0.25f, 0.5f);
