@@ -1,6 +1,7 @@
 // The plug-in's reader of typed values, fed every text the fuzzer makes: the
-// first byte picks the parameter, the rest is UTF-16. What it accepts must be
-// a value in range whose own text reads back as itself.
+// first byte picks the parameter id (every id, the free one and those of the
+// read-only parameters included), the rest is UTF-16. What it accepts must
+// be a value in range whose own text reads back as itself.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,7 @@ std::vector<vst3::char16> textOf(const vst3::String128 text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size < 1) return 0;
-  const vst3::ParamID id = data[0] % 8;
+  const vst3::ParamID id = data[0] % (quorvel::kIdLimit + 1);
   std::vector<vst3::char16> typed((size - 1) / 2 + 1, 0);
   std::memcpy(typed.data(), data + 1, (size - 1) / 2 * 2);
   double normalized = -1;

@@ -128,7 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     MemoryStream state(quorvelState(
         fuzz.ConsumeFloatingPointInRange(0.1, 20.0),
         fuzz.ConsumeFloatingPointInRange(0.0, 100.0), fuzz.ConsumeBool(),
-        fuzz.ConsumeBool(), fuzz.ConsumeIntegralInRange(0, 13)));
+        fuzz.ConsumeBool(), fuzz.ConsumeIntegralInRange(0, 13),
+        fuzz.ConsumeIntegralInRange(0, 5),
+        fuzz.ConsumeFloatingPointInRange(0.0, 100.0),
+        fuzz.ConsumeFloatingPointInRange(0.0, 180.0),
+        fuzz.ConsumeFloatingPointInRange(0.0, 360.0)));
     component->setState(&state);
   }
   component->setActive(true);
@@ -157,10 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (fuzz.ConsumeBool()) buses[0].channelBuffers32 = nullptr;
 
     ParameterChanges changes;
-    const int queues = fuzz.ConsumeIntegralInRange(0, 7);
+    // Queues for every id, the read-only parameters' and the free one's
+    // too, which are not the host's to send.
+    const int queues = fuzz.ConsumeIntegralInRange(0, 12);
     for (int q = 0; q < queues; ++q) {
       std::vector<ValueQueue::Point> points;
-      const vst3::ParamID id = fuzz.ConsumeIntegralInRange(0, 7);
+      const vst3::ParamID id = fuzz.ConsumeIntegralInRange(0, 12);
       const int count = fuzz.ConsumeIntegralInRange(0, 12);
       for (int i = 0; i < count; ++i) {
         const std::int32_t offset = fuzz.ConsumeBool()

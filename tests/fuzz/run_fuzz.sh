@@ -25,10 +25,16 @@ def state(version, *values):
         "<%dd" % len(values), *values)
 if target == "state":
     found = {"first": state(1, 4.0, 50.0, 0.0),
-             "current": state(2, 7.5, 25.0, 1.0, 1.0, 12.0)}
+             "second": state(2, 7.5, 25.0, 1.0, 1.0, 12.0),
+             "current": state(3, 7.5, 25.0, 1.0, 1.0, 12.0, 3.0, 35.0, 90.0,
+                              270.0),
+             "current-ends": state(3, 20.0, 100.0, 0.0, 0.0, 0.0, 5.0, 100.0,
+                                   180.0, 360.0)}
 elif target == "parse":
     texts = [(0, "4.25 Hz"), (1, "12.75 %"), (2, "On"), (4, "1/8 dotted"),
-             (4, "1/16t"), (5, "-6.0 dB")]
+             (4, "1/16t"), (5, "-6.0 dB"), (6, "Ramp Up"), (6, "random"),
+             (7, "35 %"), (7, "35%"), (8, "90\u00b0"), (8, "90"),
+             (9, "270 deg"), (11, "45\u00b0")]
     found = {str(i): bytes([p]) + t.encode("utf-16-le")
              for i, (p, t) in enumerate(texts)}
 else:
