@@ -37,12 +37,14 @@ std::vector<std::string> hostEnvironment(const fs::path& home) {
           "XDG_DATA_HOME=" + (home / ".local/share").string()};
 }
 
-// Runs a host program to its end, or kills it after `timeout`.
-RunResult runHost(std::vector<std::string> argv, std::vector<std::string> env,
-                  std::chrono::seconds timeout) {
+// Runs a host program in `sandbox` (its HOME and its /tmp) to its end, or
+// kills it after `timeout`.
+RunResult runHost(const Sandbox& sandbox, std::vector<std::string> argv,
+                  std::vector<std::string> env, std::chrono::seconds timeout) {
   PtySession::Options options;
   options.argv = std::move(argv);
   options.env = std::move(env);
+  sandbox.enter(options);
   PtySession session(options);
   return session.finish(timeout);
 }
@@ -95,7 +97,7 @@ class ArdourTest : public ::testing::Test {
     waitPastSecondOf(bundle() / kModule);
     std::vector<std::string> env = hostEnvironment(sandbox.home());
     env.push_back("LD_LIBRARY_PATH=/usr/lib/ardour7");
-    return runHost({kScanner, "-v", "-f", bundle()}, env,
+    return runHost(sandbox, {kScanner, "-v", "-f", bundle()}, env,
                    std::chrono::seconds(120));
   }
 
@@ -249,8 +251,8 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
   // The script counts its waits in audio the engine has processed, and
   // gives up by itself when the engine stalls; the time limit only ends a
   // host that hangs outright, and leaves a busy machine ample room.
-  RunResult result =
-      runHost(argv, hostEnvironment(sandbox.home()), std::chrono::seconds(600));
+  RunResult result = runHost(sandbox, argv, hostEnvironment(sandbox.home()),
+                             std::chrono::seconds(600));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   ASSERT_NE(result.output.find("done\r\n"), std::string::npos) << result.output;
