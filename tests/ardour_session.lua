@@ -87,13 +87,14 @@ local function processed()
 end
 
 -- Waits, looking every kPoll, until `done()` holds; fails saying what it
--- waited for to `what` when the engine stops processing, or processes
--- kGiveUp samples first.
+-- waited for to `what` when the engine stops processing, starts again from
+-- nothing, or processes kGiveUp samples first.
 local function waitUntil(done, what)
   local first, last, idle = processed(), processed(), 0
   while not done() do
     ARDOUR.LuaAPI.usleep(kPoll)
     local now = processed()
+    if now < last then fail("the engine restarted; waited to " .. what) end
     if now ~= last then
       last, idle = now, 0
     else
