@@ -449,6 +449,12 @@ double applyGains(const double* const* gains, int channels,
   return chosen->applyGains64(gains, channels, in, out, count);
 }
 
+void applyGains(const double* gains, const float* in, float* out, int count) {
+  for (int k = 0; k < count; ++k) {
+    out[k] = in[k] * static_cast<float>(gains[k]);
+  }
+}
+
 void applyGains(const float* gains, const float* in, float* out, int count) {
   for (int k = 0; k < count; ++k) out[k] = in[k] * gains[k];
 }

@@ -110,9 +110,11 @@ void applyDepths(double* gains, const double* halfDepths, int count);
 double peakOf(const float* samples, int count);
 double peakOf(const double* samples, int count);
 
-// out[k] = in[k] * gains[k], one channel, for buffers of any kind.
-void applyGains(const float* gains, const float* in, float* out, int count);
+// out[k] = in[k] * gains[k], one channel, the gains worked out one by one
+// (in doubles, or in the samples' own precision).
+void applyGains(const double* gains, const float* in, float* out, int count);
 void applyGains(const double* gains, const double* in, double* out, int count);
+void applyGains(const float* gains, const float* in, float* out, int count);
 
 }  // namespace quorvel
 

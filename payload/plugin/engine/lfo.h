@@ -49,9 +49,9 @@ class Lfo {
     Sample cellSin;
     const Sample* cosTable;
     const Sample* sinTable;
-    bool spread;
-    Sample rightCos;
-    Sample rightSin;
+    bool spread = false;
+    Sample rightCos = 1;
+    Sample rightSin = 0;
   };
 
   // What moves from sample to sample over the next samples, a value for
