@@ -215,6 +215,11 @@ int Lfo::cellRoom() const { return kCell - static_cast<int>(since_ % kCell); }
 
 void Lfo::moveTo(double target, double depth, bool smooth) {
   if (!smooth) clearLeads();
+  // While the song plays on, each block's position is where the phase
+  // already is, to well within a millionth of a sample: nothing to lead.
+  const double here = static_cast<double>(anchorCycle_) +
+                      (anchor_ + static_cast<double>(since_) * increment_);
+  if (std::fabs(target - here) < 1e-6 * std::fabs(increment_)) smooth = false;
   const Before was = smooth ? before(depth) : Before{};
   split(target, anchorCycle_, anchor_);
   since_ = 0;
