@@ -3,8 +3,12 @@
 namespace quorvel {
 
 void Automation::start(vst3::IParameterChanges* changes, int samples) {
-  for (Queue& queue : queues_) queue.set(nullptr);
   const std::int32_t count = changes ? changes->getParameterCount() : 0;
+  // Mostly a block brings no changes, like the one before: the lanes are
+  // empty already.
+  if (count <= 0 && empty_ && samples == samples_) return;
+  samples_ = samples;
+  for (Queue& queue : queues_) queue.set(nullptr);
   for (std::int32_t i = 0; i < count; ++i) {
     vst3::IParamValueQueue* queue = changes->getParameterData(i);
     if (queue == nullptr) continue;
@@ -14,8 +18,10 @@ void Automation::start(vst3::IParameterChanges* changes, int samples) {
     if (!isSaved(id) || queues_[id].isSet()) continue;
     queues_[id].set(queue);
   }
+  empty_ = true;
   for (int id = 0; id < kSavedIdLimit; ++id) {
     lanes_[id].start(queues_[id].isSet() ? &queues_[id] : nullptr, samples);
+    empty_ = empty_ && !lanes_[id].pending();
   }
 }
 

@@ -21,6 +21,8 @@ class Automation {
 
   Lane& lane(ParamId id) { return lanes_[id]; }
   const Lane& lane(ParamId id) const { return lanes_[id]; }
+  // No queue of the block's is read: every lane is empty.
+  bool empty() const { return empty_; }
 
  private:
   // A host's queue as the source of a lane's points.
@@ -44,6 +46,8 @@ class Automation {
   // By id: Output level's lane stays empty.
   Queue queues_[kSavedIdLimit];
   Lane lanes_[kSavedIdLimit];
+  bool empty_ = false;
+  int samples_ = -1;
 };
 
 }  // namespace quorvel

@@ -431,6 +431,7 @@ void Processor::followTransport(int at, const Transport& transport) {
 }
 
 void Processor::keepTargets(const Automation& automation) {
+  if (automation.empty()) return;
   bool touched = false;
   for (ParamId id : kSavedIds) touched = touched || automation.lane(id).touched();
   if (!touched) return;
@@ -491,20 +492,22 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
   Sample* const gains[2] = {stretch.gains[0], stretch.gains[1]};
   const int samples = data.numSamples;
   for (int at = 0; at < samples;) {
-    if (at > 0 && nextSwitch(automation) == at) {
-      takeSwitches(automation, at, transport);
-    }
-    // Points of the leaping values at this sample are taken, so that the
-    // stretch ends before their next.
-    for (Follower* follower : {&smoothing_, &spread_, &offset_}) {
-      follower->arrive(at);
-    }
     int count = samples - at;
     if (count > lfo_.cellRoom()) count = lfo_.cellRoom();
-    const int nextPoint = nextSwitch(automation);
-    const int nextLeapPoint = nextLeap(automation);
-    const int next = nextPoint < nextLeapPoint ? nextPoint : nextLeapPoint;
-    if (count > next - at) count = next - at;
+    if (!automation.empty()) {
+      if (at > 0 && nextSwitch(automation) == at) {
+        takeSwitches(automation, at, transport);
+      }
+      // Points of the leaping values at this sample are taken, so that the
+      // stretch ends before their next.
+      for (Follower* follower : {&smoothing_, &spread_, &offset_}) {
+        follower->arrive(at);
+      }
+      const int nextPoint = nextSwitch(automation);
+      const int nextLeapPoint = nextLeap(automation);
+      const int next = nextPoint < nextLeapPoint ? nextPoint : nextLeapPoint;
+      if (count > next - at) count = next - at;
+    }
     // Where a moved gain reaches the curve, the curve takes over.
     if (lfo_.leading() && count > lfo_.leadLeft()) count = lfo_.leadLeft();
     if (count < 1) count = 1;  // never stalls, whatever the host's queues say
