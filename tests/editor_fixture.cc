@@ -88,6 +88,15 @@ UiView uiView(const std::string& cls, const std::string& tag) {
   return {};
 }
 
+UiView uiViewWith(const std::string& attribute, const std::string& value) {
+  for (const UiView& v : uiViews()) {
+    if (v[attribute] == value) return v;
+  }
+  ADD_FAILURE() << "no view with " << attribute << "=\"" << value
+                << "\" in editor.uidesc";
+  return {};
+}
+
 double matchShare(const Image& window, const Image& picture, int x, int y,
                   const std::vector<Area>& covered, int tolerance) {
   int opaque = 0, same = 0;

@@ -56,6 +56,9 @@ std::vector<UiView> uiViews();
 // The first uidesc view of `cls` for parameter `tag` name.
 UiView uiView(const std::string& cls, const std::string& tag);
 
+// The first uidesc view whose attribute `attribute` is `value`.
+UiView uiViewWith(const std::string& attribute, const std::string& value);
+
 // A rectangle in window pixels.
 struct Area {
   int x, y, width, height;
