@@ -18,7 +18,13 @@ constexpr double kKnobStart = -1.25 * kPi;
 constexpr double kKnobSweep = 1.5 * kPi;
 bool takesInput(ViewKind kind) {
   return kind == ViewKind::kKnob || kind == ViewKind::kSwitch ||
-         kind == ViewKind::kButton || kind == ViewKind::kStepper;
+         kind == ViewKind::kButton || kind == ViewKind::kStepper ||
+         kind == ViewKind::kArea;
+}
+
+// Whether a view of `kind` draws its parameter's value.
+bool showsValue(ViewKind kind) {
+  return kind != ViewKind::kMeter && kind != ViewKind::kArea;
 }
 
 int meterView() {
@@ -77,7 +83,7 @@ void Panel::markView(int index) {
 
 void Panel::markParameter(int id) {
   for (int i = 0; i < layout::kViewCount; ++i) {
-    if (kViews[i].parameter == id && kViews[i].kind != ViewKind::kMeter) {
+    if (kViews[i].parameter == id && showsValue(kViews[i].kind)) {
       markView(i);
     }
   }
@@ -187,6 +193,7 @@ void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
       break;
     case ViewKind::kSwitch:
     case ViewKind::kButton:
+    case ViewKind::kArea:
       gesture(id, values_[id] >= 0.5 ? 0.0 : 1.0);
       break;
     case ViewKind::kStepper: {
@@ -356,6 +363,9 @@ void Panel::drawView(cairo_t* cr, const Pictures& pictures, int index) const {
       }
       break;
     }
+    case ViewKind::kArea:
+      // Takes input for the views it lies under; draws nothing.
+      break;
   }
 }
 

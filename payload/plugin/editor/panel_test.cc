@@ -1,5 +1,5 @@
 // The panel as plain code, without a host or an X server: the texts of its
-// displays fitted between their arrows. cairo is linked, not loaded, and
+// displays fitted between their arrows, and the Bypass area. cairo is linked, not loaded, and
 // values and texts come from the plug-in's own parameter table.
 #include "plugin/editor/panel.h"
 
@@ -445,6 +445,99 @@ TEST(PanelTest, AnyTextFitsAStepper) {
       // Something shows of every text that has something to show.
       const bool blank = text.find_first_not_of(' ') == std::string::npos;
       EXPECT_EQ(shown.text[0] == '\0', blank);
+    }
+  }
+}
+
+// The view of `kind` for parameter `id`, or -1.
+int viewOf(ViewKind kind, int id) {
+  for (int i = 0; i < layout::kViewCount; ++i) {
+    if (kViews[i].kind == kind && kViews[i].parameter == id) return i;
+  }
+  return -1;
+}
+
+int labelSaying(const char* text) {
+  for (int i = 0; i < layout::kViewCount; ++i) {
+    if (kViews[i].kind == ViewKind::kLabel &&
+        std::strcmp(kViews[i].text, text) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+TEST(PanelTest, TheWordTheLedAndTheButtonAllToggleBypass) {
+  const int parts[] = {labelSaying("BYPASS"), viewOf(ViewKind::kLed, kBypassId),
+                       viewOf(ViewKind::kButton, kBypassId)};
+  for (int part : parts) ASSERT_GE(part, 0);
+  // Every point of each part, and of the gaps between them, toggles.
+  int left = 10000, top = 10000, right = 0, bottom = 0;
+  for (int part : parts) {
+    const View& v = kViews[part];
+    left = std::min(left, v.x);
+    top = std::min(top, v.y);
+    right = std::max(right, v.x + v.width);
+    bottom = std::max(bottom, v.y + v.height);
+  }
+  for (int scale : {1, 2}) {
+    StandInTarget target;
+    Panel panel(kCairo, target);
+    panel.setScale(scale);
+    std::uint32_t time = 0;
+    for (int part : parts) {
+      const View& v = kViews[part];
+      for (int y = v.y; y < v.y + v.height; y += 2) {
+        for (int x = v.x; x < v.x + v.width; x += 2) {
+          SCOPED_TRACE(testing::Message() << "scale " << scale << ", part "
+                                          << part << " at " << x << ", " << y);
+          const int control = panel.controlAt(x * scale, y * scale);
+          ASSERT_GE(control, 0);
+          EXPECT_EQ(kViews[control].parameter, kBypassId);
+        }
+      }
+    }
+    for (int y = top; y < bottom; y += 2) {
+      for (int x = left; x < right; x += 2) {
+        SCOPED_TRACE(testing::Message()
+                     << "scale " << scale << " between, at " << x << ", " << y);
+        const int control = panel.controlAt(x * scale, y * scale);
+        ASSERT_GE(control, 0);
+        EXPECT_EQ(kViews[control].parameter, kBypassId);
+      }
+    }
+    // A press on each part's centre toggles Bypass as one gesture.
+    for (int part : parts) {
+      SCOPED_TRACE(testing::Message()
+                   << "scale " << scale << ", press on " << part);
+      const View& v = kViews[part];
+      const double before = target.value(kBypassId);
+      target.edits().clear();
+      time += 1000;  // never a double-click
+      panel.press((v.x + v.width / 2) * scale, (v.y + v.height / 2) * scale,
+                  Button::kLeft, false, time);
+      panel.release(Button::kLeft);
+      const std::vector<StandInTarget::Edit>& edits = target.edits();
+      ASSERT_EQ(edits.size(), 3u);
+      EXPECT_EQ(edits[0].kind, 'b');
+      EXPECT_EQ(edits[1].kind, 'p');
+      EXPECT_EQ(edits[2].kind, 'e');
+      for (const auto& e : edits) EXPECT_EQ(e.id, kBypassId);
+      EXPECT_EQ(edits[1].value, before >= 0.5 ? 0.0 : 1.0);
+      EXPECT_EQ(panel.shown(kBypassId), edits[1].value);
+    }
+    // Just outside the area, nothing.
+    const int outside[][2] = {{left - 3, (top + bottom) / 2},
+                              {right + 1, (top + bottom) / 2},
+                              {(left + right) / 2, bottom + 8}};
+    for (const auto& at : outside) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << " outside, at "
+                                      << at[0] << ", " << at[1]);
+      target.edits().clear();
+      time += 1000;
+      panel.press(at[0] * scale, at[1] * scale, Button::kLeft, false, time);
+      panel.release(Button::kLeft);
+      EXPECT_TRUE(target.edits().empty());
     }
   }
 }
