@@ -1,5 +1,6 @@
 // The panel as plain code, without a host or an X server: the texts of its
-// displays fitted between their arrows, and the Bypass area. cairo is linked, not loaded, and
+// displays fitted between their arrows, the Bypass area, and the meter
+// against the dB scale drawn beside it. cairo is linked, not loaded, and
 // values and texts come from the plug-in's own parameter table.
 #include "plugin/editor/panel.h"
 
@@ -246,6 +247,27 @@ Alpha pictureAlpha(layout::Picture picture, int scale) {
   }
   cairo_surface_destroy(surface);
   return alpha;
+}
+
+// Rows of the tick marks of the meter's scale at `scale`, in device pixels
+// from the picture's top: where the alpha of its rightmost column, which
+// every tick reaches, is centred in each run.
+std::vector<double> tickRows(int scale) {
+  const Alpha picture = pictureAlpha(layout::kMeterScale, scale);
+  std::vector<double> rows;
+  double weight = 0, sum = 0;
+  for (int y = 0; y <= picture.height; ++y) {
+    const unsigned alpha =
+        y == picture.height ? 0 : picture.at(picture.width - 1, y);
+    if (alpha > 0) {
+      weight += alpha;
+      sum += alpha * (y + 0.5);
+    } else if (weight > 0) {
+      rows.push_back(sum / weight);
+      weight = sum = 0;
+    }
+  }
+  return rows;
 }
 
 // Where a stepper's arrows are drawn, at `scale`: the first column after
@@ -538,6 +560,40 @@ TEST(PanelTest, TheWordTheLedAndTheButtonAllToggleBypass) {
       panel.press(at[0] * scale, at[1] * scale, Button::kLeft, false, time);
       panel.release(Button::kLeft);
       EXPECT_TRUE(target.edits().empty());
+    }
+  }
+}
+
+TEST(PanelTest, MeterLightsToItsLevelOnTheScaleDrawnBesideIt) {
+  int scaleView = -1;
+  for (int i = 0; i < layout::kViewCount; ++i) {
+    if (kViews[i].pictures[0] == layout::kMeterScale) scaleView = i;
+  }
+  const int meter = viewOf(ViewKind::kMeter, kOutputLevelId);
+  ASSERT_GE(scaleView, 0);
+  ASSERT_GE(meter, 0);
+  const View& m = kViews[meter];
+  const View& ticks = kViews[scaleView];
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    const std::vector<double> rows = tickRows(scale);
+    // Every 6 dB from 0 at the top to -60 at the bottom.
+    ASSERT_EQ(rows.size(), 11u);
+    for (double db : {-6.0, -20.0, -40.0, 0.0, -60.0}) {
+      SCOPED_TRACE(testing::Message() << db << " dB");
+      StandInTarget target;
+      Panel panel(kCairo, target);
+      panel.setScale(scale);
+      panel.showLevel(std::pow(10.0, db / 20), 0.0);
+      // Where the scale says the level is, and the top of what is lit, in
+      // device pixels from the panel's top.
+      const double step = -db / 6;
+      const int below = std::min(static_cast<int>(step), 9);
+      const double marked = ticks.y * scale + rows[below] +
+                            (step - below) * (rows[below + 1] - rows[below]);
+      const double litTop = (m.y + m.height) * scale - panel.meterPixels();
+      EXPECT_NEAR(litTop, marked, scale)
+          << panel.meterPixels() << " pixels lit of " << m.height * scale;
     }
   }
 }
