@@ -14,20 +14,32 @@
 --   dry CHANNEL LEVEL                  the level before the plug-in is added
 --   param NAME LOWER UPPER             the range of each of its parameters
 --   level CASE CHANNEL LOWEST HIGHEST  the quietest and loudest windows
---   window CASE SECONDS LEVEL LEVEL    each window while rolling: where the
---                                      transport was when it ended, and the
---                                      loudest sample on each channel
+--   window CASE FROM TO LEVEL LEVEL    each window while rolling: where the
+--                                      transport was when it began and when
+--                                      it ended, in seconds, and the loudest
+--                                      sample on each channel
 --   done
 --
 -- with levels in dB relative to full scale, and "error: ..." when something
 -- cannot be done.
+--
+-- Every wait is counted in samples the audio engine has processed, never in
+-- time on the clock: on a busy machine the engine may fall behind, and a
+-- window then simply lasts longer on the clock, but it always holds the
+-- audio it is meant to.
 
 local kSampleRate = 48000
 local kBufferSize = 512     -- fixed, so that readings do not depend on defaults
-local kWindow = 100000      -- microseconds a windowed peak is gathered for
-local kSettle = 400000      -- microseconds a plug-in is given after a change
+local kWindow = 4800        -- samples a windowed peak is gathered over (0.1 s)
+local kSettle = 19200       -- samples a plug-in is given after a change
 local kWindows = 24         -- windows read for each case
 local kRollingWindows = 64  -- windows read while the transport rolls
+local kPoll = 1000          -- microseconds between looks at the engine
+-- Guards against a hung engine, and a request the session never carries
+-- out: how long the engine may process nothing at all (microseconds), and
+-- how much audio it may process (samples) while a wait goes on.
+local kStalled = 30000000
+local kGiveUp = 30 * kSampleRate
 
 local function fail(message)
   print("error: " .. message)
@@ -69,12 +81,49 @@ local function newTrack(inputs, name)
   return track
 end
 
--- The loudest sample on each channel of `meter` within one window.
+-- Samples the audio engine has processed since it started.
+local function processed()
+  return AudioEngine:processed_samples()
+end
+
+-- Waits, looking every kPoll, until `done()` holds; fails saying what it
+-- waited for to `what` when the engine stops processing, starts again from
+-- nothing, or processes kGiveUp samples first.
+local function waitUntil(done, what)
+  local first, last, idle = processed(), processed(), 0
+  while not done() do
+    ARDOUR.LuaAPI.usleep(kPoll)
+    local now = processed()
+    if now < last then fail("the engine restarted; waited to " .. what) end
+    if now ~= last then
+      last, idle = now, 0
+    else
+      idle = idle + kPoll
+    end
+    if idle > kStalled then fail("the engine stopped; waited to " .. what) end
+    if now - first > kGiveUp then fail("could not " .. what) end
+  end
+end
+
+-- Waits until the engine has processed `samples` more samples.
+local function waitSamples(samples)
+  local target = processed() + samples
+  waitUntil(function() return processed() >= target end,
+            "process " .. samples .. " samples")
+end
+
+-- The loudest sample on each channel of `meter` over a window of at least
+-- kWindow samples processed, and the transport's positions, in samples,
+-- when the window began and ended. The meter starts again from silence
+-- with a cycle that counts for nothing, so the window begins after one.
 local function windowPeaks(meter)
   meter:reset_max()
-  ARDOUR.LuaAPI.usleep(kWindow)
-  return {meter:meter_level(0, ARDOUR.MeterType.MeterMaxPeak),
-          meter:meter_level(1, ARDOUR.MeterType.MeterMaxPeak)}
+  waitSamples(kBufferSize)
+  local from = session:transport_sample()
+  waitSamples(kWindow)
+  local levels = {meter:meter_level(0, ARDOUR.MeterType.MeterMaxPeak),
+                  meter:meter_level(1, ARDOUR.MeterType.MeterMaxPeak)}
+  return levels, from, session:transport_sample()
 end
 
 -- Adds the plug-in to `track`; its controls by name, and prints their
@@ -111,14 +160,14 @@ end
 local function measure(name, meter, rolling)
   local lowest, highest = {math.huge, math.huge}, {-math.huge, -math.huge}
   for _ = 1, rolling and kRollingWindows or kWindows do
-    local levels = windowPeaks(meter)
+    local levels, from, to = windowPeaks(meter)
     for c = 1, 2 do
       lowest[c] = math.min(lowest[c], levels[c])
       highest[c] = math.max(highest[c], levels[c])
     end
     if rolling then
-      print(string.format("window %s %.4f %.2f %.2f", name,
-                          session:transport_sample() / kSampleRate, levels[1],
+      print(string.format("window %s %.4f %.4f %.2f %.2f", name,
+                          from / kSampleRate, to / kSampleRate, levels[1],
                           levels[2]))
     end
   end
@@ -129,7 +178,7 @@ local function measure(name, meter, rolling)
 end
 
 local track = newTrack(2, "Sine")
-ARDOUR.LuaAPI.usleep(kSettle)
+waitSamples(kSettle)
 local dry = windowPeaks(track:peak_meter())
 for c = 1, 2 do print(string.format("dry %d %.2f", c, dry[c])) end
 local controls = addPlugin(track, true)
@@ -153,14 +202,18 @@ for c = 5, #arg do
   if rolling then
     session:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop,
                            ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(kSettle)
+    waitUntil(function()
+      return session:transport_stopped() and session:transport_sample() == 0
+    end, "locate to the start")
     session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+    waitUntil(function() return session:transport_rolling() end, "start rolling")
   end
-  ARDOUR.LuaAPI.usleep(kSettle)
+  waitSamples(kSettle)
   measure(name, track:peak_meter(), rolling)
   if rolling then
     session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(kSettle)
+    waitUntil(function() return session:transport_stopped() end, "stop rolling")
+    waitSamples(kSettle)
   end
 end
 

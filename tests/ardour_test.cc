@@ -37,12 +37,14 @@ std::vector<std::string> hostEnvironment(const fs::path& home) {
           "XDG_DATA_HOME=" + (home / ".local/share").string()};
 }
 
-// Runs a host program to its end, or kills it after `timeout`.
-RunResult runHost(std::vector<std::string> argv, std::vector<std::string> env,
-                  std::chrono::seconds timeout) {
+// Runs a host program in `sandbox` (its HOME and its /tmp) to its end, or
+// kills it after `timeout`.
+RunResult runHost(const Sandbox& sandbox, std::vector<std::string> argv,
+                  std::vector<std::string> env, std::chrono::seconds timeout) {
   PtySession::Options options;
   options.argv = std::move(argv);
   options.env = std::move(env);
+  sandbox.enter(options);
   PtySession session(options);
   return session.finish(timeout);
 }
@@ -95,8 +97,8 @@ class ArdourTest : public ::testing::Test {
     waitPastSecondOf(bundle() / kModule);
     std::vector<std::string> env = hostEnvironment(sandbox.home());
     env.push_back("LD_LIBRARY_PATH=/usr/lib/ardour7");
-    return runHost({kScanner, "-v", "-f", bundle()}, env,
-                   std::chrono::seconds(30));
+    return runHost(sandbox, {kScanner, "-v", "-f", bundle()}, env,
+                   std::chrono::seconds(120));
   }
 
   fs::path bundle() const { return sandbox.home() / kBundle; }
@@ -153,9 +155,11 @@ enum class Expect {
 };
 
 // One window read while the transport rolled: where the transport was when
-// it ended, in seconds, and the level of the first channel.
+// it began and when it ended, in seconds, and the level of the first
+// channel.
 struct Window {
-  double seconds;
+  double from;
+  double to;
   double level;
 };
 
@@ -201,8 +205,11 @@ SessionReadings parseReadings(const std::string& output) {
       level.second = number(words);
     } else if (kind == "window") {
       words >> name;
-      const double seconds = number(words);
-      readings.windows[name].push_back({seconds, number(words)});
+      Window window;
+      window.from = number(words);
+      window.to = number(words);
+      window.level = number(words);
+      readings.windows[name].push_back(window);
     }
   }
   return readings;
@@ -241,8 +248,11 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
     argv.push_back(std::string(c.name) + ":" + c.settings);
   }
 
-  RunResult result =
-      runHost(argv, hostEnvironment(sandbox.home()), std::chrono::seconds(150));
+  // The script counts its waits in audio the engine has processed, and
+  // gives up by itself when the engine stalls; the time limit only ends a
+  // host that hangs outright, and leaves a busy machine ample room.
+  RunResult result = runHost(sandbox, argv, hostEnvironment(sandbox.home()),
+                             std::chrono::seconds(600));
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   ASSERT_NE(result.output.find("done\r\n"), std::string::npos) << result.output;
@@ -288,21 +298,31 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
 
   // While the song plays, the synced cycle is in time with it: the quietest
   // moments (gain 0, half a cycle in) fall on the odd seconds, two seconds
-  // apart. A window ends at the time it gives and lasts a tenth of a second.
+  // apart. A trough is placed in the middle of its window (which holds at
+  // least a tenth of a second of audio, more when the session script was
+  // kept waiting).
   const std::vector<Window>& windows = readings.windows["synced"];
+  for (const Window& w : windows) {
+    // The two positions are read between cycles: one buffer (512 samples)
+    // either way.
+    EXPECT_GE(w.to - w.from, 0.1 - 512.0 / 48000.0)
+        << "a window from " << w.from << " s holds too little of the song";
+  }
   std::vector<double> troughs;
   for (size_t i = 1; i + 1 < windows.size(); ++i) {
     if (windows[i].level < windows[i - 1].level &&
         windows[i].level <= windows[i + 1].level &&
         windows[i].level < readings.dry[1] - 24.0) {
-      troughs.push_back(windows[i].seconds - 0.05);
+      troughs.push_back((windows[i].from + windows[i].to) / 2);
     }
   }
   ASSERT_GE(troughs.size(), 2u) << result.output;
   for (size_t i = 0; i < troughs.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "trough at " << troughs[i] << " s");
     EXPECT_NEAR(std::fmod(troughs[i], 2.0), 1.0, 0.15) << result.output;
-    if (i > 0) EXPECT_NEAR(troughs[i] - troughs[i - 1], 2.0, 0.2);
+    if (i > 0) {
+      EXPECT_NEAR(troughs[i] - troughs[i - 1], 2.0, 0.2);
+    }
   }
 }
 

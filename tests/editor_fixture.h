@@ -100,6 +100,8 @@ class EditorTest : public ::testing::Test {
   VirtualDisplay display_;
   ScratchDir scratch_;
   std::unique_ptr<PluginModule> module_;
+  // The context the controller is initialized with.
+  HostApplication host_;
   vst3::IEditController* controller_ = nullptr;
   EditRecorder edits_;
   TestRunLoop runLoop_;

@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "test_support.h"
@@ -215,6 +216,29 @@ TEST_F(InstallTest, FolderOfAnotherUserThatAnyoneMayWriteIsInstalledInto) {
   EXPECT_EQ(info.st_mode & 07777, 0777u);
 }
 
+// The harness itself: no run of the utility starts without a /tmp of its
+// own, so none can leave a copy in the machine's /tmp.
+TEST_F(InstallTest, HarnessRefusesARunWithoutATmpOfItsOwn) {
+  const fs::path file = sandbox.home() / "a-file";
+  writeText(file, "not a folder");
+  struct Case {
+    const char* name;
+    std::string ownTmp;
+  };
+  const Case cases[] = {
+      {"none given", ""},
+      {"the machine's /tmp", "/tmp"},
+      {"the machine's /tmp, with a slash", "/tmp/"},
+      {"a file", file.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession::Options options = setupOptions(sandbox);
+    options.ownTmp = c.ownTmp;
+    EXPECT_THROW({ PtySession session(options); }, std::runtime_error);
+  }
+}
+
 // Files and links already in /tmp with the copies' kind of name, someone
 // else's, stay as they are. (That the copy is created exclusively, and so
 // never opens one of these, is read from the system call below.)
@@ -372,7 +396,12 @@ TEST_F(InstallTest, InstallsOnASystemWithNothingButBusybox) {
   ASSERT_TRUE(root.hasBusybox()) << "install busybox-static";
   PtySession::Options options;
   options.argv = {"/usr/sbin/chroot", root.path(), "/quorvel-setup"};
-  options.env = {"HOME=/home/user", "PATH=/bin", "TERM=xterm"};
+  options.env = {"PATH=/bin", "TERM=xterm"};
+  // The run starts with the sandbox's /tmp, as every run does; inside the
+  // chroot it sees the root's own.
+  sandbox.enter(options);
+  const std::string home = "/home/user";
+  setEnv(options, "HOME", &home);
 
   RunResult result = agreeAndInstall(options);
 

@@ -1,7 +1,8 @@
 // The processor's gain as a host hears it at each sample rate and size:
 // untouched at depth 0 and in bypass, on the gain curve over any blocks and
 // for ten minutes, without jumps, from the start again after a restart,
-// and whatever empty or silent blocks a host hands in.
+// and whatever empty or silent blocks a host hands in; and the output level
+// it reports, the peak of what comes out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,6 +199,74 @@ TEST_F(PluginHostTest, ParameterJumpsDoNotJumpTheOutput) {
         ASSERT_EQ(p.component()->getState(&now), vst3::kResultOk);
         EXPECT_EQ(now.bytes(), c.stateAfter);
       }
+    }
+  }
+}
+
+TEST_F(PluginHostTest, OutputLevelIsThePeakOfWhatComesOut) {
+  // Full depth at 5 Hz, in blocks of 240: a host's meter gets, for each
+  // block, the largest magnitude among the samples that come out. In the
+  // quiet part of the cycle that is far below the input's. The gains come
+  // on one cosine (steady, and with Depth moving) or one by one (Rate
+  // moving). Depth and Rate move along lines to a point at each block's
+  // last sample; Depth is full where the cycle is quietest.
+  constexpr int kBlock = 240, kSamples = 200 * kBlock;
+  std::vector<RunningProcessor::Change> depthMoving, rateMoving;
+  for (int end = kBlock - 1; end < kSamples; end += kBlock) {
+    const double depth = 1 - 0.025 * (1 + std::cos(2 * kPi * end / 9600.0));
+    depthMoving.push_back({end, kDepth, depth});
+    rateMoving.push_back({end, kRate_, rateNormalized(5.0 + end * 1e-5)});
+  }
+  struct Case {
+    const char* what;
+    std::vector<RunningProcessor::Change> changes;
+  };
+  const Case cases[] = {
+      {"steady", {}},
+      {"Depth moving", depthMoving},
+      {"Rate moving", rateMoving},
+  };
+  for (int size : {vst3::kSample32, vst3::kSample64}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.what << (size == vst3::kSample32 ? ", 32" : ", 64"));
+      RunningProcessor p(factory(), kRate, size, quorvelState(5.0, 100.0, 0.0));
+      ASSERT_TRUE(p.ready());
+      const Stereo in = testSignal(kRate, kSamples);
+      double quietest = 1.0;  // the lowest ratio of output peak to input's
+      int wrong = 0;          // blocks whose level is not their peak
+      std::string first;      // the first of them
+      for (int start = 0; start < kSamples; start += kBlock) {
+        Stereo part;
+        for (int ch = 0; ch < 2; ++ch) {
+          part[ch].assign(in[ch].begin() + start,
+                          in[ch].begin() + start + kBlock);
+        }
+        std::vector<RunningProcessor::Change> changes;
+        for (RunningProcessor::Change change : c.changes) {
+          change.at -= start;
+          changes.push_back(change);
+        }
+        const Stereo out = p.run(part, kBlock, changes);
+        double peak = 0.0, inputPeak = 0.0;
+        for (int ch = 0; ch < 2; ++ch) {
+          for (int n = 0; n < kBlock; ++n) {
+            peak = std::max(peak, std::fabs(out[ch][n]));
+            inputPeak = std::max(inputPeak, std::fabs(part[ch][n]));
+          }
+        }
+        ASSERT_EQ(p.outputLevelPoints(), 1) << "block at " << start;
+        if (!(std::fabs(p.outputLevel() - peak) <= peak * 1.2e-7) &&
+            wrong++ == 0) {
+          first = "block at " + std::to_string(start) + ": level " +
+                  std::to_string(p.outputLevel()) + ", output peak " +
+                  std::to_string(peak) + ", input peak " +
+                  std::to_string(inputPeak);
+        }
+        quietest = std::min(quietest, peak / inputPeak);
+      }
+      EXPECT_EQ(wrong, 0) << "the first: " << first;
+      EXPECT_LT(quietest, 0.01);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,18 +15,34 @@
 
 namespace {
 
-// Division entries used here, by index, with their lengths in quarters.
+// The Division entries, by index, with their lengths in quarters.
 struct Division {
   int index;
   const char* name;
   double quarters;
 };
-const Division kQuarter{5, "1/4", 1.0};
-const Division kHalf{2, "1/2", 2.0};
-const Division kEighth{8, "1/8", 0.5};
-const Division kDottedEighth{7, "1/8 dotted", 0.75};
-const Division kSixteenthTriplet{12, "1/16 triplet", 1.0 / 6};
-const Division kThirtySecond{13, "1/32", 0.125};
+const Division kDivisions[] = {
+    {0, "1/1", 4.0},
+    {1, "1/2 dotted", 3.0},
+    {2, "1/2", 2.0},
+    {3, "1/2 triplet", 4.0 / 3},
+    {4, "1/4 dotted", 1.5},
+    {5, "1/4", 1.0},
+    {6, "1/4 triplet", 2.0 / 3},
+    {7, "1/8 dotted", 0.75},
+    {8, "1/8", 0.5},
+    {9, "1/8 triplet", 1.0 / 3},
+    {10, "1/16 dotted", 0.375},
+    {11, "1/16", 0.25},
+    {12, "1/16 triplet", 1.0 / 6},
+    {13, "1/32", 0.125},
+};
+const Division& kQuarter = kDivisions[5];
+const Division& kHalf = kDivisions[2];
+const Division& kEighth = kDivisions[8];
+const Division& kDottedEighth = kDivisions[7];
+const Division& kSixteenthTriplet = kDivisions[12];
+const Division& kThirtySecond = kDivisions[13];
 
 double divisionNormalized(int index) { return index / 13.0; }
 
@@ -71,12 +88,22 @@ TEST_F(PluginHostTest, SyncedCycleLastsTheDivisionAtTheHostsTempo) {
     Division division;
     bool playing;
   };
+  // Every entry at least once, each at a tempo of its own.
   const Case cases[] = {
-      {120, kQuarter, true},     {120, kQuarter, false},
-      {90, kDottedEighth, true}, {140, kSixteenthTriplet, true},
-      {60, kHalf, false},        {174, kThirtySecond, true},
-      {73.5, kEighth, true},
+      {120, kQuarter, true},       {120, kQuarter, false},
+      {90, kDottedEighth, true},   {140, kSixteenthTriplet, true},
+      {60, kHalf, false},          {174, kThirtySecond, true},
+      {73.5, kEighth, true},       {150, kDivisions[0], true},
+      {100, kDivisions[1], true},  {132, kDivisions[3], false},
+      {110, kDivisions[4], true},  {96, kDivisions[6], true},
+      {160, kDivisions[9], true},  {128, kDivisions[10], false},
+      {200, kDivisions[11], true},
   };
+  bool measured[std::size(kDivisions)] = {};
+  for (const Case& c : cases) measured[c.division.index] = true;
+  for (const Division& d : kDivisions) {
+    EXPECT_TRUE(measured[d.index]) << d.name << " is not measured";
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tempo << " BPM, " << c.division.name
                                     << (c.playing ? ", playing" : ", stopped"));

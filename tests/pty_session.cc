@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -75,6 +76,20 @@ int writeTo(const char* path, const std::string& text) {
   return error;
 }
 
+// In a child about to start a program: writes why it cannot to `fd` (the
+// error's text after `what`, when `error` is not 0) and ends the child.
+[[noreturn]] void refuseInChild(int fd, const char* what, int error) {
+  std::string why = what;
+  if (error != 0) why += std::string(": ") + std::strerror(error);
+  ssize_t ignored = write(fd, why.data(), why.size());
+  (void)ignored;
+  _exit(126);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 int mountAsTmp(const std::string& folder,
@@ -125,6 +140,31 @@ bool RunResult::killedBy(int signal) const {
 }
 
 PtySession::PtySession(const Options& options) {
+  // A run never shares the machine's /tmp: what it leaves there would be
+  // left for everyone, and what others keep there could meet it.
+  const std::string refused =
+      "refused to run " +
+      (options.argv.empty() ? std::string("nothing") : options.argv[0]) + ": ";
+  if (options.ownTmp.empty()) {
+    throw std::runtime_error(refused +
+                             "it has no /tmp of its own (see Sandbox::enter)");
+  }
+  struct stat own, machineTmp;
+  if (stat(options.ownTmp.c_str(), &own) != 0 || !S_ISDIR(own.st_mode)) {
+    throw std::runtime_error(refused + options.ownTmp +
+                             ", its /tmp, is not a folder");
+  }
+  if (stat("/tmp", &machineTmp) == 0 && sameFile(own, machineTmp)) {
+    throw std::runtime_error(refused + options.ownTmp +
+                             ", its /tmp, is the machine's /tmp");
+  }
+  // The child says here why it could not start the program; the pipe closes
+  // with nothing in it once the program starts.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    throw std::runtime_error(refused + "pipe: " + std::strerror(errno));
+  }
+
   std::vector<std::string> argv = options.argv;
   std::vector<std::string> env = options.env;
   std::vector<char*> argvPointers = pointersTo(argv);
@@ -134,12 +174,20 @@ PtySession::PtySession(const Options& options) {
 
   child_ = forkpty(&master_, nullptr, &terminal, &size);
   if (child_ < 0) {
-    std::fprintf(stderr, "forkpty: %s\n", std::strerror(errno));
+    const int error = errno;
+    close(report[0]);
+    close(report[1]);
+    std::fprintf(stderr, "forkpty: %s\n", std::strerror(error));
     return;
   }
   if (child_ == 0) {
-    if (!options.ownTmp.empty() && mountAsTmp(options.ownTmp, argv) != 0) {
-      _exit(126);
+    close(report[0]);
+    if (int error = mountAsTmp(options.ownTmp, argv)) {
+      refuseInChild(report[1], "its own /tmp could not be mounted", error);
+    }
+    struct stat tmp;
+    if (stat("/tmp", &tmp) != 0 || !sameFile(tmp, own)) {
+      refuseInChild(report[1], "/tmp is still not its own after the mount", 0);
     }
     for (int stream : options.redirected) {
       int fd = open(options.redirectPath.c_str(),
@@ -164,6 +212,24 @@ PtySession::PtySession(const Options& options) {
     }
     execve(argvPointers[0], argvPointers.data(), envPointers.data());
     _exit(127);
+  }
+  close(report[1]);
+  std::string why;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) {
+      why.append(buffer, static_cast<size_t>(n));
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  close(report[0]);
+  if (!why.empty()) {
+    waitpid(child_, nullptr, 0);
+    child_ = -1;
+    close(master_);
+    master_ = -1;
+    throw std::runtime_error(refused + why);
   }
 }
 

@@ -42,11 +42,16 @@ class PtySession {
     // The user and group the program runs as; -1: the test's own.
     uid_t uid = static_cast<uid_t>(-1);
     gid_t gid = static_cast<gid_t>(-1);
-    // A folder the program sees in place of /tmp (see mountAsTmp); empty:
-    // the machine's /tmp.
+    // The folder the program sees in place of /tmp (see mountAsTmp), as
+    // Sandbox::enter sets it. Every run needs one: the machine's /tmp is
+    // never shared with a run.
     std::string ownTmp;
   };
 
+  // Starts the program. Throws std::runtime_error, and so fails the test
+  // that asked, without starting it when `options` gives no /tmp of its own,
+  // or when, in the program's mount namespace, /tmp turns out not to be
+  // that folder.
   explicit PtySession(const Options& options);
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

@@ -38,6 +38,12 @@ double clamp(double value, double min, double max) {
 
 }  // namespace
 
+Settings::Settings() {
+  for (int id = 0; id < kSavedParamCount; ++id) {
+    plain[id] = kParams[id].defaultValue;
+  }
+}
+
 const Param& param(vst3::ParamID id) { return kParams[id]; }
 
 void copyText(const char* from, vst3::char16* to) {
@@ -78,6 +84,15 @@ bool isValidPlain(vst3::ParamID id, double plain) {
 
 int stepCount(vst3::ParamID id) {
   return id < kParamCount ? kParams[id].stepCount : 0;
+}
+
+double snapPlain(vst3::ParamID id, double plain) {
+  if (id >= kParamCount || id == kOutputLevelId) return plain;
+  const Param& p = kParams[id];
+  if (p.stepCount > 0) return std::round(plain);
+  double scale = 1.0;
+  for (int i = 0; i < p.decimals; ++i) scale *= 10.0;
+  return std::round(plain * scale) / scale;
 }
 
 bool describe(vst3::ParamID id, vst3::ParameterInfo& info) {

@@ -46,11 +46,7 @@ Processor::Processor()
     : rate_(followedRange(kRateId)),
       depth_(followedRange(kDepthId)),
       bypass_(followedRange(kBypassId)) {
-  const Settings defaults;
-  const double values[kSavedParamCount] = {defaults.rate, defaults.depth,
-                                           defaults.bypass, defaults.sync,
-                                           defaults.division};
-  for (int i = 0; i < kSavedParamCount; ++i) targets_[i] = values[i];
+  setTargets(Settings());
   vst3::ProcessSetup setup{0, vst3::kSample32, 0, sampleRate_};
   setupProcessing(setup);
   reset();
@@ -66,6 +62,8 @@ vst3::tresult Processor::queryInterface(const vst3::TUID iid, void** obj) {
     *obj = static_cast<vst3::IAudioProcessor*>(this);
   } else if (vst3::sameUid(iid, vst3::kIProcessContextRequirementsIid)) {
     *obj = static_cast<vst3::IProcessContextRequirements*>(this);
+  } else if (vst3::sameUid(iid, vst3::kIConnectionPointIid)) {
+    *obj = static_cast<vst3::IConnectionPoint*>(this);
   } else {
     *obj = nullptr;
     return vst3::kNoInterface;
@@ -85,9 +83,15 @@ std::uint32_t Processor::release() {
   return left;
 }
 
-vst3::tresult Processor::initialize(vst3::FUnknown*) { return vst3::kResultOk; }
+vst3::tresult Processor::initialize(vst3::FUnknown* context) {
+  link_.initialize(context);
+  return vst3::kResultOk;
+}
 
-vst3::tresult Processor::terminate() { return vst3::kResultOk; }
+vst3::tresult Processor::terminate() {
+  link_.drop();
+  return vst3::kResultOk;
+}
 
 vst3::tresult Processor::getControllerClassId(vst3::TUID classId) {
   if (classId == nullptr) return vst3::kInvalidArgument;
@@ -129,26 +133,62 @@ vst3::tresult Processor::activateBus(std::int32_t type, std::int32_t dir,
 }
 
 vst3::tresult Processor::setActive(vst3::TBool state) {
-  if (state) reset();
+  if (state) {
+    reset();
+  } else {
+    audioRunning_ = false;
+  }
   return vst3::kResultOk;
+}
+
+void Processor::setTargets(const Settings& settings) {
+  for (int id = 0; id < kSavedParamCount; ++id) {
+    targets_[id] = settings.plain[id];
+  }
 }
 
 vst3::tresult Processor::setState(vst3::IBStream* state) {
   Settings settings;
   if (!readState(state, settings)) return vst3::kResultFalse;
-  targets_[kRateId] = settings.rate;
-  targets_[kDepthId] = settings.depth;
-  targets_[kBypassId] = settings.bypass;
-  targets_[kSyncId] = settings.sync;
-  targets_[kDivisionId] = settings.division;
+  setTargets(settings);
+  // Some hosts load the processor's state alone: the controller learns of
+  // it here, whatever else the host does.
+  link_.send(kStateLoadedMessage, settings);
   return vst3::kResultOk;
 }
 
 vst3::tresult Processor::getState(vst3::IBStream* state) {
-  const Settings settings{targets_[kRateId], targets_[kDepthId],
-                          targets_[kBypassId], targets_[kSyncId],
-                          targets_[kDivisionId]};
+  Settings settings;
+  for (int id = 0; id < kSavedParamCount; ++id) {
+    settings.plain[id] = targets_[id];
+  }
   return writeState(state, settings) ? vst3::kResultOk : vst3::kResultFalse;
+}
+
+vst3::tresult Processor::connect(vst3::IConnectionPoint* other) {
+  return link_.connect(other);
+}
+
+vst3::tresult Processor::disconnect(vst3::IConnectionPoint* other) {
+  return link_.disconnect(other);
+}
+
+vst3::tresult Processor::notify(vst3::IMessage* message) {
+  if (message == nullptr) return vst3::kInvalidArgument;
+  Settings settings;
+  switch (readMessage(message, settings)) {
+    case MessageKind::kValues:
+      // While audio runs, the same edits come in the host's queues, and a
+      // late copy must not pull the sound back.
+      if (!audioRunning_) setTargets(settings);
+      return vst3::kResultOk;
+    case MessageKind::kStateLoaded:
+      setTargets(settings);
+      return vst3::kResultOk;
+    case MessageKind::kUnknown:
+      break;
+  }
+  return vst3::kResultFalse;
 }
 
 vst3::tresult Processor::setBusArrangements(vst3::SpeakerArrangement* inputs,
@@ -203,7 +243,11 @@ vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
 }
 
 vst3::tresult Processor::setProcessing(vst3::TBool state) {
-  if (state) reset();
+  if (state) {
+    reset();
+  } else {
+    audioRunning_ = false;
+  }
   return vst3::kResultOk;
 }
 
@@ -224,6 +268,7 @@ void Processor::reset() {
   synced_ = false;
   lfo_.reset();
   fresh_ = true;
+  audioRunning_ = false;
 }
 
 Processor::Transport Processor::readTransport(
@@ -454,6 +499,9 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
 
 vst3::tresult Processor::process(vst3::ProcessData& data) {
   const int samples = data.numSamples > 0 ? data.numSamples : 0;
+  if (samples > 0 && !audioRunning_.load(std::memory_order_relaxed)) {
+    audioRunning_.store(true, std::memory_order_relaxed);
+  }
   Automation automation(data.inputParameterChanges, samples);
   const Transport transport = readTransport(data.processContext);
   takeNewTargets();

@@ -1,6 +1,5 @@
 #include "plugin/state.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace quorvel {
@@ -25,18 +24,27 @@ bool writeExactly(vst3::IBStream* stream, const void* buffer,
          done == size;
 }
 
+// Takes `values` into `settings` if every one is in range.
+bool take(const double (&values)[kSavedParamCount], Settings& settings) {
+  for (int id = 0; id < kSavedParamCount; ++id) {
+    if (!isValidPlain(id, values[id])) return false;
+  }
+  for (int id = 0; id < kSavedParamCount; ++id) {
+    settings.plain[id] =
+        stepCount(id) > 0 ? snapPlain(id, values[id]) : values[id];
+  }
+  return true;
+}
+
 }  // namespace
 
 bool writeState(vst3::IBStream* stream, const Settings& settings) {
   if (stream == nullptr) return false;
   unsigned char record[12 + kBodySize];
   const std::uint32_t header[2] = {kVersion, kBodySize};
-  const double body[kSavedParamCount] = {settings.rate, settings.depth,
-                                         settings.bypass, settings.sync,
-                                         settings.division};
   std::memcpy(record, kMagic, 4);
   std::memcpy(record + 4, header, sizeof header);
-  std::memcpy(record + 12, body, sizeof body);
+  std::memcpy(record + 12, settings.plain, kBodySize);
   return writeExactly(stream, record, sizeof record);
 }
 
@@ -49,21 +57,21 @@ bool readState(vst3::IBStream* stream, Settings& settings) {
   const bool current = header[0] == kVersion && header[1] == kBodySize;
   const bool first = header[0] == kFirstVersion && header[1] == kFirstBodySize;
   if (std::memcmp(head, kMagic, 4) != 0 || !(current || first)) return false;
-  Settings read;
-  double body[kSavedParamCount] = {read.rate, read.depth, read.bypass,
-                                   read.sync, read.division};
+  // What an older version does not hold reads as the default.
+  const Settings defaults;
+  double body[kSavedParamCount];
+  std::memcpy(body, defaults.plain, sizeof body);
   if (!readExactly(stream, body, static_cast<std::int32_t>(header[1]))) {
     return false;
   }
-  for (int i = 0; i < kSavedParamCount; ++i) {
-    if (!isValidPlain(i, body[i])) return false;
-  }
-  settings.rate = body[kRateId];
-  settings.depth = body[kDepthId];
-  settings.bypass = body[kBypassId] >= 0.5 ? 1.0 : 0.0;
-  settings.sync = body[kSyncId] >= 0.5 ? 1.0 : 0.0;
-  settings.division = std::round(body[kDivisionId]);
-  return true;
+  return take(body, settings);
+}
+
+bool readValues(const void* data, std::uint32_t size, Settings& settings) {
+  if (data == nullptr || size != kBodySize) return false;
+  double values[kSavedParamCount];
+  std::memcpy(values, data, sizeof values);
+  return take(values, settings);
 }
 
 }  // namespace quorvel

@@ -16,6 +16,12 @@ namespace quorvel {
 bool writeState(vst3::IBStream* stream, const Settings& settings);
 bool readState(vst3::IBStream* stream, Settings& settings);
 
+// Reads `size` bytes at `data` as every saved parameter's plain value, as a
+// state's values are (kSavedParamCount doubles, by ParamId, in the
+// machine's order): false, leaving `settings` alone, for another size or a
+// value out of range. A switch or list is taken to its nearest entry.
+bool readValues(const void* data, std::uint32_t size, Settings& settings);
+
 }  // namespace quorvel
 
 #endif  // QUORVEL_PLUGIN_STATE_H_

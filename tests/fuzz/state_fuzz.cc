@@ -13,12 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   MemoryStream in(std::string(reinterpret_cast<const char*>(data), size));
   quorvel::Settings settings;
   if (!quorvel::readState(&in, settings)) return 0;
-  const double plain[] = {settings.rate, settings.depth, settings.bypass,
-                          settings.sync, settings.division};
   for (int id = 0; id < quorvel::kSavedParamCount; ++id) {
-    if (!quorvel::isValidPlain(id, plain[id])) std::abort();
+    const double plain = settings.plain[id];
+    if (!quorvel::isValidPlain(id, plain)) std::abort();
+    // A switch or list holds one of its entries.
+    if (quorvel::stepCount(id) > 0 && plain != static_cast<int>(plain)) {
+      std::abort();
+    }
   }
-  if (settings.division != static_cast<int>(settings.division)) std::abort();
   MemoryStream out;
   quorvel::Settings again;
   if (!quorvel::writeState(&out, settings)) std::abort();

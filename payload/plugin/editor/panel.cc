@@ -142,7 +142,7 @@ int Panel::controlAt(int x, int y) const {
 }
 
 void Panel::edit(int id, double normalized) {
-  normalized = clampUnit(normalized);
+  normalized = target_.snap(id, clampUnit(normalized));
   target_.performEdit(id, normalized);
   show(id, normalized);
 }
@@ -189,6 +189,7 @@ void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
         target_.beginEdit(id);
         dragView_ = index;
         dragLastY_ = y;
+        dragValue_ = values_[id];
       }
       break;
     case ViewKind::kSwitch:
@@ -220,9 +221,9 @@ void Panel::motion(int, int y, bool shift) {
   const int id = kViews[dragView_].parameter;
   const double units = static_cast<double>(dragLastY_ - y) / scale_;
   dragLastY_ = y;
-  const double next = clampUnit(
-      values_[id] + units * (shift ? kFineDragPerUnit : kDragPerUnit));
-  if (next != values_[id]) edit(id, next);
+  dragValue_ =
+      clampUnit(dragValue_ + units * (shift ? kFineDragPerUnit : kDragPerUnit));
+  if (target_.snap(id, dragValue_) != values_[id]) edit(id, dragValue_);
 }
 
 void Panel::release(Button button) {

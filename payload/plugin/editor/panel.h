@@ -121,9 +121,12 @@ class Panel {
   int meterPixels_ = 0;
   DirtyRegion dirty_;
 
-  // A knob being dragged (-1 for none), and where the pointer was.
+  // A knob being dragged (-1 for none), where the pointer was, and the
+  // value the drag has reached before it is snapped (so that moves smaller
+  // than a step add up).
   int dragView_ = -1;
   int dragLastY_ = 0;
+  double dragValue_ = 0;
   // The last press, for double-clicks.
   int lastPressView_ = -1;
   std::uint32_t lastPressTime_ = 0;

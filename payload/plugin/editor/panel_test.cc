@@ -73,8 +73,8 @@ CairoFunctions linkedCairo() {
 
 const CairoFunctions kCairo = linkedCairo();
 
-// The controller's part for the panel, as a stand-in: values, texts and
-// steps from the plug-in's parameter table, a text of the test's own in
+// The controller's part for the panel, as a stand-in: values, texts, steps
+// and snapping from the plug-in's parameter table, a text of the test's own in
 // place of one parameter's, and every edit recorded.
 class StandInTarget : public EditTarget {
  public:
@@ -104,6 +104,9 @@ class StandInTarget : public EditTarget {
     return describe(id, info) ? info.defaultNormalizedValue : 0.0;
   }
   int stepCount(int id) override { return quorvel::stepCount(id); }
+  double snap(int id, double normalized) override {
+    return toNormalized(id, snapPlain(id, toPlain(id, normalized)));
+  }
   void beginEdit(int id) override { edits_.push_back({'b', id, 0.0}); }
   void performEdit(int id, double normalized) override {
     values_[id] = normalized;
