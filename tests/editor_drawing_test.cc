@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,78 @@ TEST_F(EditorTest, MeterMovesWhileAudioPlaysAndFallsBackInSilence) {
   EXPECT_TRUE(fell);
   EXPECT_EQ(last, 0) << "still lit after 3 s of silence";
   closeView(view);
+}
+
+// Rows of the tick marks of the meter's scale picture, in pixels from its
+// top: where the alpha of its rightmost column, which every tick reaches,
+// is centred in each run.
+std::vector<double> tickRows(const Image& scale) {
+  std::vector<double> rows;
+  double weight = 0, sum = 0;
+  for (int y = 0; y <= scale.height; ++y) {
+    const unsigned alpha =
+        y == scale.height ? 0 : scale.at(scale.width - 1, y) >> 24;
+    if (alpha > 0) {
+      weight += alpha;
+      sum += alpha * (y + 0.5);
+    } else if (weight > 0) {
+      rows.push_back(sum / weight);
+      weight = sum = 0;
+    }
+  }
+  return rows;
+}
+
+TEST_F(EditorTest, MeterLightsToTheLevelOnTheScaleBesideIt) {
+  const UiView meter = uiView("CVuMeter", "Output level");
+  const UiView scaleView = uiViewWith("bitmap", "meter_scale");
+  const std::string resources = resourcesOf(scratch_.path()).string();
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    const std::string suffix = scale == 2 ? "_2x" : "";
+    const std::vector<double> rows =
+        tickRows(readPng(resources + "/meter_scale" + suffix + ".png"));
+    // Every 6 dB from 0 at the top to -60 at the bottom.
+    ASSERT_EQ(rows.size(), 11u);
+    const Image off =
+        readPng(resources + "/meter_background" + suffix + ".png");
+    ASSERT_EQ(off.height, meter.height * scale);
+    HostWindow window(960, 480);
+    TestFrame frame(&runLoop_, &window);
+    vst3::IPlugView* view = openView(window, frame, scale);
+    ASSERT_NE(view, nullptr);
+    // The first row from the top, in the meter's middle column, that is
+    // not its unlit picture; in window pixels.
+    const auto litTop = [&] {
+      const Image shown = window.capture();
+      const int x = meter.width * scale / 2;
+      for (int y = 0; y < off.height; ++y) {
+        if ((shown.at(meter.x * scale + x, meter.y * scale + y) & 0xFFFFFF) !=
+            (off.at(x, y) & 0xFFFFFF)) {
+          return meter.y * scale + y;
+        }
+      }
+      return (meter.y + meter.height) * scale;
+    };
+    // Rising levels, each shown at once.
+    for (double db : {-40.0, -20.0, -6.0}) {
+      SCOPED_TRACE(testing::Message() << db << " dB");
+      const double step = -db / 6;
+      const int below = static_cast<int>(step);
+      const double marked = scaleView.y * scale + rows[below] +
+                            (step - below) * (rows[below + 1] - rows[below]);
+      ASSERT_EQ(controller_->setParamNormalized(5, std::pow(10.0, db / 20)),
+                vst3::kResultOk);
+      int top = 0;
+      for (int i = 0; i < 50; ++i) {
+        runLoop_.pump(40);
+        top = litTop();
+        if (std::abs(top - marked) <= scale) break;
+      }
+      EXPECT_NEAR(top, marked, scale);
+    }
+    closeView(view);
+  }
 }
 
 TEST_F(EditorTest, MissingOrDamagedPicturesAreDrawnAsPlainShapes) {

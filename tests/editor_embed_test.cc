@@ -1,9 +1,12 @@
 // How a host embeds the editor: the one view it offers and its size,
-// scaling while shown, attaching and removing it again and again, and
-// refusing cleanly where it cannot be shown.
+// scaling while shown, attaching and removing it again and again, refusing
+// cleanly where it cannot be shown, XEmbed, and hosts that hide the window
+// or move it to another parent.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,6 +206,252 @@ TEST_F(EditorTest, RefusesCleanlyWithoutServerRunLoopOrParent) {
     EXPECT_EQ(view->removed(), vst3::kResultFalse);
     EXPECT_EQ(view->release(), 0u);
   }
+}
+
+// The editor in hosts that embed it in other ways than giving a parent:
+// the checks each step ends with.
+class EmbeddingTest : public EditorTest {
+ protected:
+  // Pumps the run loop and handles `window`'s events until `done` holds,
+  // for at most 5 s of pumping; whether it came to hold.
+  bool pumpUntil(HostWindow& window, const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+      if (done()) return true;
+      runLoop_.pump(10);
+      window.handleEvents();
+    }
+    return done();
+  }
+
+  // Whether `window` shows the panel: its logo, and Sync's switch as the
+  // host last set it.
+  bool showsPanel(HostWindow& window) {
+    const Image shown = window.capture();
+    const UiView logo = uiViews()[1];
+    const UiView sync = uiView("COnOffButton", "Sync");
+    const std::string resources = resourcesOf(scratch_.path()).string();
+    const Image logoPicture =
+        readPng(resources + "/" + logo["bitmap"] + ".png");
+    const Image switchPicture = readPng(
+        resources + "/" + (sync_ >= 0.5 ? "switch_on" : "switch_off") + ".png");
+    return matchShare(shown, logoPicture, logo.x, logo.y) >= 0.97 &&
+           matchShare(shown, switchPicture, sync.x, sync.y) >= 0.97;
+  }
+
+  // The panel in `window` is drawn, shows a change from the host, and
+  // takes a click on the Bypass button (or, unless `takesInput`, ignores
+  // it).
+  void expectDrawsAndTakesInput(HostWindow& window, bool takesInput) {
+    EXPECT_TRUE(pumpUntil(window, [&] { return showsPanel(window); }))
+        << "the panel is not drawn";
+    sync_ = 1.0 - sync_;
+    ASSERT_EQ(controller_->setParamNormalized(3, sync_), vst3::kResultOk);
+    EXPECT_TRUE(pumpUntil(window, [&] { return showsPanel(window); }))
+        << "a change from the host is not drawn";
+    clickBypass(window);
+    std::vector<EditRecorder::Edit>& edits = edits_.edits();
+    if (!takesInput) {
+      runLoop_.pump(100);
+      EXPECT_TRUE(edits.empty()) << "edited";
+      return;
+    }
+    ASSERT_TRUE(pumpUntil(window, [&] { return edits.size() >= 3; }))
+        << "the click made no edit";
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0].kind, 'b');
+    EXPECT_EQ(edits[1].kind, 'p');
+    EXPECT_EQ(edits[2].kind, 'e');
+    EXPECT_EQ(edits[1].id, 2u);
+    EXPECT_EQ(edits[1].value, bypass_ >= 0.5 ? 0.0 : 1.0);
+    bypass_ = edits[1].value;
+  }
+
+  // Clicks the middle of the Bypass button in `window`; no edit recorded
+  // before.
+  void clickBypass(HostWindow& window) {
+    const UiView button = uiViewWith("bitmap", "bypass_button");
+    edits_.edits().clear();
+    window.movePointer(button.x + button.width / 2,
+                       button.y + button.height / 2);
+    window.pressButton(1);
+    window.releaseButton(1);
+  }
+
+  // Sync and Bypass as the tests last set them.
+  double sync_ = 0.0;
+  double bypass_ = 0.0;
+};
+
+TEST_F(EmbeddingTest, SpeaksXembedToAHostThatEmbedsThatWay) {
+  HostWindow window(480, 240, Embedding::kXembed);
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  // The window asks to be mapped; the host reads its _XEMBED_INFO then,
+  // and maps it only if that says so.
+  ASSERT_TRUE(pumpUntil(window, [&] { return !window.mapRequests().empty(); }))
+      << "the window never asked to be mapped";
+  ASSERT_EQ(window.mapRequests().size(), 1u);
+  const MapRequest& request = window.mapRequests().front();
+  EXPECT_EQ(request.window, window.child());
+  EXPECT_TRUE(request.info.present) << "no _XEMBED_INFO at the map request";
+  EXPECT_TRUE(request.info.typed) << "not of type _XEMBED_INFO";
+  EXPECT_EQ(request.info.format, 32);
+  // Version 0, mapped.
+  EXPECT_EQ(request.info.values, (std::vector<std::uint32_t>{0, 1}));
+  expectDrawsAndTakesInput(window, true);
+
+  struct Message {
+    const char* name;
+    std::uint32_t message;
+    std::uint32_t detail;
+    std::uint32_t reply;  // sent back to the host, or kNone
+    bool takesInput;      // after it
+    const char* type;
+  };
+  constexpr std::uint32_t kNone = ~0u;
+  const Message messages[] = {
+      {"EMBEDDED_NOTIFY", kEmbeddedNotify, 0, kNone, true, "_XEMBED"},
+      {"WINDOW_ACTIVATE", kWindowActivate, 0, kNone, true, "_XEMBED"},
+      {"FOCUS_IN, the focus given", kFocusIn, 0, kNone, true, "_XEMBED"},
+      {"FOCUS_IN by Tab: on to the next", kFocusIn, 1, kFocusNext, true,
+       "_XEMBED"},
+      {"FOCUS_IN by Shift+Tab: back to the previous", kFocusIn, 2, kFocusPrev,
+       true, "_XEMBED"},
+      {"FOCUS_OUT", kFocusOut, 0, kNone, true, "_XEMBED"},
+      {"WINDOW_DEACTIVATE", kWindowDeactivate, 0, kNone, true, "_XEMBED"},
+      {"REQUEST_FOCUS, the client's to send", kRequestFocus, 0, kNone, true,
+       "_XEMBED"},
+      {"FOCUS_NEXT, the client's to send", kFocusNext, 0, kNone, true,
+       "_XEMBED"},
+      {"FOCUS_PREV, the client's to send", kFocusPrev, 0, kNone, true,
+       "_XEMBED"},
+      {"MODALITY_ON's number in a message of another type", kModalityOn, 0,
+       kNone, true, "_QUORVEL_OTHER_MESSAGE"},
+      {"MODALITY_ON: no edits under a modal dialog", kModalityOn, 0, kNone,
+       false, "_XEMBED"},
+      {"MODALITY_OFF", kModalityOff, 0, kNone, true, "_XEMBED"},
+      {"unknown 8", 8, 0, kNone, true, "_XEMBED"},
+      {"unknown 9", 9, 0, kNone, true, "_XEMBED"},
+      {"unknown 12", 12, 0, kNone, true, "_XEMBED"},
+      {"unknown 13", 13, 0, kNone, true, "_XEMBED"},
+      {"unknown 65535", 65535, 7, kNone, true, "_XEMBED"},
+  };
+  for (const Message& m : messages) {
+    SCOPED_TRACE(m.name);
+    window.xembedReceived().clear();
+    // EMBEDDED_NOTIFY names the embedder and its version; the others carry
+    // nothing there.
+    const bool notify = m.message == kEmbeddedNotify;
+    window.sendXembed(m.message, m.detail, notify ? window.id() : 0, 0, m.type);
+    if (m.reply != kNone) {
+      ASSERT_TRUE(pumpUntil(window, [&] {
+        return !window.xembedReceived().empty();
+      })) << "nothing sent back";
+      const std::vector<std::uint32_t>& reply = window.xembedReceived()[0];
+      EXPECT_EQ(reply[1], m.reply);
+    }
+    expectDrawsAndTakesInput(window, m.takesInput);
+    EXPECT_EQ(window.xembedReceived().size(), m.reply != kNone ? 1u : 0u);
+  }
+  closeView(view);
+  EXPECT_TRUE(window.childSizes().empty());
+}
+
+TEST_F(EmbeddingTest, FollowsAHostThatHidesItOrMovesItToAnotherWindow) {
+  HostWindow window(480, 240);
+  HostWindow other(480, 240, Embedding::kParent, 0, 300);
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  // A host that only gives a parent finds the XEmbed info all the same.
+  EXPECT_EQ(window.xembedInfo(window.child()).values,
+            (std::vector<std::uint32_t>{0, 1}));
+  expectDrawsAndTakesInput(window, true);
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    HostWindow* shownIn;  // null: hidden
+  };
+  const Step steps[] = {
+      {"unmapped", [&] { window.unmapChild(); }, nullptr},
+      {"mapped again", [&] { window.mapChild(); }, &window},
+      {"moved into another window", [&] { window.moveChildTo(other); }, &other},
+      {"unmapped there", [&] { other.unmapChild(); }, nullptr},
+      {"mapped again there", [&] { other.mapChild(); }, &other},
+      {"moved back", [&] { other.moveChildTo(window); }, &window},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    if (step.shownIn != nullptr) {
+      EXPECT_EQ(step.shownIn->childSizes(),
+                (std::vector<std::pair<int, int>>{{480, 240}}));
+      expectDrawsAndTakesInput(*step.shownIn, true);
+      continue;
+    }
+    // Hidden: a change from the host waits for it to be shown again, and
+    // a click where it was reaches it not.
+    sync_ = 1.0 - sync_;
+    ASSERT_EQ(controller_->setParamNormalized(3, sync_), vst3::kResultOk);
+    runLoop_.pump(100);
+    clickBypass(window);
+    runLoop_.pump(100);
+    EXPECT_TRUE(edits_.edits().empty());
+  }
+  closeView(view);
+  EXPECT_TRUE(window.childSizes().empty());
+  EXPECT_TRUE(other.childSizes().empty());
+}
+
+TEST_F(EmbeddingTest, ADragEndsWhenTheHostHidesThePanelOrGoesModal) {
+  HostWindow window(480, 240);
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  const UiView knob = uiView("CKnob", "Depth");
+  const int kx = knob.x + knob.width / 2, ky = knob.y + knob.height / 2;
+  struct Case {
+    const char* name;
+    std::function<void()> interrupt;
+    std::function<void()> restore;
+  };
+  const Case cases[] = {
+      {"unmapped", [&] { window.unmapChild(); }, [&] { window.mapChild(); }},
+      {"a modal dialog", [&] { window.sendXembed(kModalityOn); },
+       [&] { window.sendXembed(kModalityOff); }},
+  };
+  std::vector<EditRecorder::Edit>& edits = edits_.edits();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runLoop_.pump(500);  // past a double-click's time
+    edits.clear();
+    window.movePointer(kx, ky);
+    window.pressButton(1);
+    window.movePointer(kx, ky - 10);
+    ASSERT_TRUE(pumpUntil(window, [&] { return edits.size() >= 2; }))
+        << "the drag made no edit";
+    c.interrupt();
+    // Ended at once, before the button comes up.
+    EXPECT_TRUE(pumpUntil(window, [&] { return edits.back().kind == 'e'; }))
+        << "the drag goes on";
+    const size_t ended = edits.size();
+    window.movePointer(kx, ky - 30);
+    runLoop_.pump(50);
+    window.releaseButton(1);
+    runLoop_.pump(50);
+    EXPECT_EQ(edits.size(), ended) << "edited after the drag ended";
+    int begins = 0, ends = 0;
+    for (const EditRecorder::Edit& e : edits) {
+      begins += e.kind == 'b';
+      ends += e.kind == 'e';
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    c.restore();
+    expectDrawsAndTakesInput(window, true);
+  }
+  closeView(view);
 }
 
 }  // namespace

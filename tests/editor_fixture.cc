@@ -88,6 +88,15 @@ UiView uiView(const std::string& cls, const std::string& tag) {
   return {};
 }
 
+UiView uiViewWith(const std::string& attribute, const std::string& value) {
+  for (const UiView& v : uiViews()) {
+    if (v[attribute] == value) return v;
+  }
+  ADD_FAILURE() << "no view with " << attribute << "=\"" << value
+                << "\" in editor.uidesc";
+  return {};
+}
+
 double matchShare(const Image& window, const Image& picture, int x, int y,
                   const std::vector<Area>& covered, int tolerance) {
   int opaque = 0, same = 0;
@@ -145,7 +154,7 @@ void EditorTest::SetUp() {
   ASSERT_TRUE(module_->loaded());
   controller_ = createController(module_->factory());
   ASSERT_NE(controller_, nullptr);
-  ASSERT_EQ(controller_->initialize(nullptr), vst3::kResultOk);
+  ASSERT_EQ(controller_->initialize(&host_), vst3::kResultOk);
   ASSERT_EQ(controller_->setComponentHandler(&edits_), vst3::kResultOk);
 }
 
@@ -153,6 +162,7 @@ void EditorTest::TearDown() {
   if (controller_ != nullptr) {
     EXPECT_EQ(controller_->terminate(), vst3::kResultOk);
     EXPECT_EQ(edits_.references(), 0) << "component handler kept";
+    EXPECT_EQ(host_.references(), 0) << "host application kept";
     EXPECT_EQ(controller_->release(), 0u) << "controller kept";
   }
   module_.reset();

@@ -56,6 +56,9 @@ std::vector<UiView> uiViews();
 // The first uidesc view of `cls` for parameter `tag` name.
 UiView uiView(const std::string& cls, const std::string& tag);
 
+// The first uidesc view whose attribute `attribute` is `value`.
+UiView uiViewWith(const std::string& attribute, const std::string& value);
+
 // A rectangle in window pixels.
 struct Area {
   int x, y, width, height;
@@ -97,6 +100,8 @@ class EditorTest : public ::testing::Test {
   VirtualDisplay display_;
   ScratchDir scratch_;
   std::unique_ptr<PluginModule> module_;
+  // The context the controller is initialized with.
+  HostApplication host_;
   vst3::IEditController* controller_ = nullptr;
   EditRecorder edits_;
   TestRunLoop runLoop_;

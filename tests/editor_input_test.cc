@@ -3,6 +3,7 @@
 // handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +44,7 @@ TEST_F(EditorTest, ChangesFromTheHostShowWithinOneRefresh) {
       {"Depth 0 to 1 shows in its display", 1, 0.0, 1.0,
        uiView("CParamDisplay", "Depth"), nullptr},
       {"Rate turns its knob", 0, 0.2, 0.8, uiView("CKnob", "Rate"), nullptr},
-      {"Bypass lights its LED", 2, 0.0, 1.0, uiView("COnOffButton", "Bypass"),
+      {"Bypass lights its LED", 2, 0.0, 1.0, uiViewWith("bitmap", "led_on"),
        "led_on"},
       {"Sync turns its switch on", 3, 0.0, 1.0, uiView("COnOffButton", "Sync"),
        "switch_on"},
@@ -173,21 +174,42 @@ TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
     double value;  // -1: no edit
   };
   const UiView division = uiView("CParamDisplay", "Division");
-  // The LED comes first in editor.uidesc, then the button.
-  const UiView bypassLed = uiView("COnOffButton", "Bypass");
-  const UiView bypassButton = [] {
-    for (const UiView& v : uiViews()) {
-      if (v["bitmap"] == "bypass_button") return v;
-    }
-    return UiView{};
-  }();
+  // The Bypass area: the word, the LED and the button. The word and the
+  // LED take no input of their own; editor.uidesc has a transparent switch
+  // for Bypass under all three, which takes a click on any of them.
+  const UiView bypassWord = uiViewWith("title", "BYPASS");
+  const UiView bypassLed = uiViewWith("bitmap", "led_on");
+  const UiView bypassButton = uiViewWith("bitmap", "bypass_button");
+  EXPECT_EQ(bypassWord["mouse-enabled"], "false");
   EXPECT_EQ(bypassLed["mouse-enabled"], "false");
+  const std::vector<UiView> views = uiViews();
+  const auto under =
+      std::find_if(views.begin(), views.end(), [](const UiView& v) {
+        return v["class"] == "COnOffButton" && v["control-tag"] == "Bypass" &&
+               v["transparent"] == "true";
+      });
+  ASSERT_NE(under, views.end()) << "no switch for the Bypass area";
+  for (const UiView& part : {bypassWord, bypassLed, bypassButton}) {
+    SCOPED_TRACE(part["origin"]);
+    EXPECT_LE(under->x, part.x);
+    EXPECT_LE(under->y, part.y);
+    EXPECT_GE(under->x + under->width, part.x + part.width);
+    EXPECT_GE(under->y + under->height, part.y + part.height);
+    // Drawn, and so lying, under the part.
+    EXPECT_LT(under - views.begin(),
+              std::find_if(views.begin(), views.end(), [&](const UiView& v) {
+                return v["origin"] == part["origin"];
+              }) - views.begin());
+  }
   const Click clicks[] = {
       {"wheel up on Depth", {kx, ky}, 4, 1, 0.51},
       {"wheel down on Depth", {kx, ky}, 5, 1, 0.50},
       {"Bypass button", centreOf(bypassButton), 1, 2, 1.0},
       {"Bypass button again", centreOf(bypassButton), 1, 2, 0.0},
-      {"Bypass LED, which takes no input", centreOf(bypassLed), 1, 2, -1},
+      {"Bypass LED", centreOf(bypassLed), 1, 2, 1.0},
+      {"the word BYPASS", centreOf(bypassWord), 1, 2, 0.0},
+      {"the word SYNC, which takes no input",
+       centreOf(uiViewWith("title", "SYNC")), 1, 3, -1},
       {"Sync switch", centreOf(uiView("COnOffButton", "Sync")), 1, 3, 1.0},
       {"Division's right arrow",
        {division.x + division.width - 6, division.y + 10},

@@ -39,6 +39,13 @@ TEST(PluginInterfacesTest, IdsAreTheFourWordsInOrder) {
       {"IBStream", vst3::kIBStreamIid, "C3BF6EA2309947529B6BF9901EE33E9B"},
       {"IProcessContextRequirements", vst3::kIProcessContextRequirementsIid,
        "2A654303EF764E3D95B5FE83730EF6D0"},
+      {"IConnectionPoint", vst3::kIConnectionPointIid,
+       "70A4156F6E6E4026989148BFAA60D8D1"},
+      {"IMessage", vst3::kIMessageIid, "936F033BC6C047DBBB0882F813C1E613"},
+      {"IAttributeList", vst3::kIAttributeListIid,
+       "1E5F0AEBCC7F4533A254401138AD5EE4"},
+      {"IHostApplication", vst3::kIHostApplicationIid,
+       "58E595CCDB2D49698B6AAF8C36A664E5"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hexId(c.id.bytes), c.hex) << c.name;
@@ -140,9 +147,7 @@ TEST_F(PluginHostTest, ObjectsAnswerTheirInterfacesAndCountReferences) {
                                                    vst3::kIEditControllerIid);
   ASSERT_NE(component, nullptr);
   ASSERT_NE(controller, nullptr);
-  // Interfaces neither object has: one hosts often ask for, and a made-up one.
-  const vst3::Uid connectionPoint =
-      vst3::makeUid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
+  // An interface neither object has: a made-up one.
   const vst3::Uid madeUp =
       vst3::makeUid(0x9E3779B9, 0x7F4A7C15, 0xF39CC060, 0x5CEDC834);
   struct Case {
@@ -167,7 +172,9 @@ TEST_F(PluginHostTest, ObjectsAnswerTheirInterfacesAndCountReferences) {
       {"processor: IPluginFactory", component, vst3::kIPluginFactoryIid, false},
       {"processor: IProcessContextRequirements", component,
        vst3::kIProcessContextRequirementsIid, true},
-      {"processor: IConnectionPoint", component, connectionPoint, false},
+      {"processor: IConnectionPoint", component, vst3::kIConnectionPointIid,
+       true},
+      {"processor: IMessage", component, vst3::kIMessageIid, false},
       {"processor: made up", component, madeUp, false},
       {"controller: FUnknown", controller, vst3::kFUnknownIid, true},
       {"controller: IPluginBase", controller, vst3::kIPluginBaseIid, true},
@@ -178,7 +185,10 @@ TEST_F(PluginHostTest, ObjectsAnswerTheirInterfacesAndCountReferences) {
        false},
       {"controller: IProcessContextRequirements", controller,
        vst3::kIProcessContextRequirementsIid, false},
-      {"controller: IConnectionPoint", controller, connectionPoint, false},
+      {"controller: IConnectionPoint", controller, vst3::kIConnectionPointIid,
+       true},
+      {"controller: IHostApplication", controller, vst3::kIHostApplicationIid,
+       false},
       {"controller: made up", controller, madeUp, false},
   };
   for (const Case& c : cases) {

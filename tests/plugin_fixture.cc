@@ -109,7 +109,8 @@ void PluginHostTest::SetUp() {
 RunningProcessor::RunningProcessor(vst3::IPluginFactory* factory,
                                    double sampleRate, int sampleSize,
                                    const std::string& state,
-                                   vst3::SpeakerArrangement arrangement)
+                                   vst3::SpeakerArrangement arrangement,
+                                   vst3::FUnknown* context, bool start)
     : sampleRate_(sampleRate),
       sampleSize_(sampleSize),
       channels_(arrangement == vst3::kMono ? 1 : 2) {
@@ -120,7 +121,7 @@ RunningProcessor::RunningProcessor(vst3::IPluginFactory* factory,
       vst3::kResultOk);
   component_ = static_cast<vst3::IComponent*>(obj);
   if (component_ == nullptr) return;
-  EXPECT_EQ(component_->initialize(nullptr), vst3::kResultOk);
+  EXPECT_EQ(component_->initialize(context), vst3::kResultOk);
   EXPECT_EQ(
       component_->queryInterface(iidBytes(vst3::kIAudioProcessorIid), &obj),
       vst3::kResultOk);
@@ -134,14 +135,26 @@ RunningProcessor::RunningProcessor(vst3::IPluginFactory* factory,
     MemoryStream stream(state);
     EXPECT_EQ(component_->setState(&stream), vst3::kResultOk);
   }
+  if (start) this->start();
+}
+
+void RunningProcessor::start() {
+  if (audio_ == nullptr || started_) return;
   EXPECT_EQ(component_->setActive(true), vst3::kResultOk);
   EXPECT_EQ(audio_->setProcessing(true), vst3::kResultOk);
+  started_ = true;
+}
+
+void RunningProcessor::stop() {
+  if (audio_ == nullptr || !started_) return;
+  EXPECT_EQ(audio_->setProcessing(false), vst3::kResultOk);
+  EXPECT_EQ(component_->setActive(false), vst3::kResultOk);
+  started_ = false;
 }
 
 RunningProcessor::~RunningProcessor() {
   if (audio_ != nullptr) {
-    EXPECT_EQ(audio_->setProcessing(false), vst3::kResultOk);
-    EXPECT_EQ(component_->setActive(false), vst3::kResultOk);
+    stop();
     EXPECT_EQ(audio_->release(), 1u);
   }
   if (component_ != nullptr) {
@@ -240,6 +253,221 @@ Stereo RunningProcessor::run(const Stereo& in, int size,
     }
   }
   return out;
+}
+
+vst3::tresult HostHandler::queryInterface(const vst3::TUID iid, void** obj) {
+  if (vst3::sameUid(iid, vst3::kIComponentHandlerIid) ||
+      vst3::sameUid(iid, vst3::kFUnknownIid)) {
+    addRef();
+    *obj = this;
+    return vst3::kResultOk;
+  }
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+vst3::tresult HostHandler::beginEdit(vst3::ParamID) {
+  ++openGestures_;
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostHandler::performEdit(vst3::ParamID id,
+                                       vst3::ParamValue normalized) {
+  const double kept = keep(normalized);
+  hostValues_[id] = kept;
+  queue(id, kept);
+  if (controller_ != nullptr) controller_->setParamNormalized(id, kept);
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostHandler::endEdit(vst3::ParamID) {
+  --openGestures_;
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostHandler::restartComponent(std::int32_t) {
+  ++restarts_;
+  return vst3::kResultOk;
+}
+
+double HostHandler::keep(double normalized) const {
+  return floats_ ? static_cast<double>(static_cast<float>(normalized))
+                 : normalized;
+}
+
+void HostHandler::setHostValue(vst3::ParamID id, double normalized) {
+  hostValues_[id] = keep(normalized);
+}
+
+double HostHandler::hostValue(vst3::ParamID id) const {
+  const auto found = hostValues_.find(id);
+  return found == hostValues_.end() ? -1.0 : found->second;
+}
+
+void HostHandler::queue(vst3::ParamID id, double normalized) {
+  queued_.emplace_back(id, normalized);
+}
+
+std::vector<std::pair<vst3::ParamID, double>> HostHandler::takeQueued() {
+  std::vector<std::pair<vst3::ParamID, double>> last;
+  for (const auto& [id, value] : queued_) {
+    const auto same = std::find_if(
+        last.begin(), last.end(), [&](const auto& e) { return e.first == id; });
+    if (same == last.end()) {
+      last.emplace_back(id, value);
+    } else {
+      same->second = value;
+    }
+  }
+  queued_.clear();
+  return last;
+}
+
+ConnectedPlugin::ConnectedPlugin(vst3::IPluginFactory* factory,
+                                 HostApplication& host, bool floats,
+                                 int sampleSize)
+    : host_(host),
+      handler_(floats),
+      processor_(factory, kRate, sampleSize, "", vst3::kStereo, &host, false) {
+  if (!processor_.ready()) return;
+  void* obj = nullptr;
+  EXPECT_EQ(factory->createInstance(
+                classIdOf(factory, "Component Controller Class").data(),
+                iidBytes(vst3::kIEditControllerIid), &obj),
+            vst3::kResultOk);
+  controller_ = static_cast<vst3::IEditController*>(obj);
+  if (controller_ == nullptr) return;
+  EXPECT_EQ(controller_->initialize(&host_), vst3::kResultOk);
+  obj = nullptr;
+  EXPECT_EQ(processor_.component()->queryInterface(
+                iidBytes(vst3::kIConnectionPointIid), &obj),
+            vst3::kResultOk);
+  processorPoint_ = static_cast<vst3::IConnectionPoint*>(obj);
+  obj = nullptr;
+  EXPECT_EQ(
+      controller_->queryInterface(iidBytes(vst3::kIConnectionPointIid), &obj),
+      vst3::kResultOk);
+  controllerPoint_ = static_cast<vst3::IConnectionPoint*>(obj);
+  if (processorPoint_ == nullptr || controllerPoint_ == nullptr) return;
+  processorSide_ = std::make_unique<ConnectionProxy>(processorPoint_);
+  controllerSide_ = std::make_unique<ConnectionProxy>(controllerPoint_);
+  EXPECT_EQ(processorSide_->connect(controllerPoint_), vst3::kResultOk);
+  EXPECT_EQ(controllerSide_->connect(processorPoint_), vst3::kResultOk);
+  EXPECT_EQ(controller_->setComponentHandler(&handler_), vst3::kResultOk);
+  handler_.echoTo(controller_);
+}
+
+ConnectedPlugin::~ConnectedPlugin() {
+  if (processorSide_ != nullptr) {
+    EXPECT_EQ(processorSide_->disconnect(controllerPoint_), vst3::kResultOk);
+    EXPECT_EQ(controllerSide_->disconnect(processorPoint_), vst3::kResultOk);
+    EXPECT_EQ(processorSide_->references(), 0) << "proxy kept";
+    EXPECT_EQ(controllerSide_->references(), 0) << "proxy kept";
+  }
+  if (processorPoint_ != nullptr) processorPoint_->release();
+  if (controller_ != nullptr) {
+    handler_.echoTo(nullptr);
+    if (controllerPoint_ != nullptr) controllerPoint_->release();
+    EXPECT_EQ(controller_->terminate(), vst3::kResultOk);
+    EXPECT_EQ(handler_.references(), 0) << "component handler kept";
+    EXPECT_EQ(controller_->release(), 0u) << "controller kept";
+  }
+}
+
+void ConnectedPlugin::panelEdit(vst3::ParamID id, double normalized) {
+  handler_.beginEdit(id);
+  controller_->setParamNormalized(id, normalized);
+  handler_.performEdit(id, normalized);
+  handler_.endEdit(id);
+}
+
+void ConnectedPlugin::hostEdit(vst3::ParamID id, double normalized) {
+  const double kept = handler_.keep(normalized);
+  handler_.setHostValue(id, kept);
+  controller_->setParamNormalized(id, kept);
+  handler_.queue(id, kept);
+}
+
+SavedPlugin ConnectedPlugin::save() {
+  MemoryStream component, controller;
+  EXPECT_EQ(processor_.component()->getState(&component), vst3::kResultOk);
+  EXPECT_EQ(controller_->getState(&controller), vst3::kResultOk);
+  return {component.bytes(), controller.bytes()};
+}
+
+void ConnectedPlugin::load(const SavedPlugin& saved, LoadOrder order) {
+  auto readBack = [this] {
+    for (vst3::ParamID id : kSavedParamIds) {
+      handler_.setHostValue(id, controller_->getParamNormalized(id));
+    }
+  };
+  if (order != LoadOrder::kControllerAlone) {
+    MemoryStream forProcessor(saved.component);
+    EXPECT_EQ(processor_.component()->setState(&forProcessor), vst3::kResultOk);
+  }
+  if (order == LoadOrder::kAll || order == LoadOrder::kWithoutControllerState) {
+    MemoryStream forController(saved.component);
+    EXPECT_EQ(controller_->setComponentState(&forController), vst3::kResultOk);
+    // Hosts read the values back here, before the controller's own state.
+    readBack();
+  }
+  if (order == LoadOrder::kAll || order == LoadOrder::kControllerAlone) {
+    MemoryStream own(saved.controller);
+    EXPECT_EQ(controller_->setState(&own), vst3::kResultOk);
+  }
+  if (order != LoadOrder::kAll && order != LoadOrder::kWithoutControllerState) {
+    readBack();
+  }
+}
+
+std::vector<double> ConnectedPlugin::processorValues() {
+  MemoryStream saved;
+  const size_t count = kSavedParamIds.size();
+  if (processor_.component()->getState(&saved) != vst3::kResultOk ||
+      saved.bytes().size() != 12 + count * sizeof(double)) {
+    return {};
+  }
+  std::vector<double> values(count);
+  std::memcpy(values.data(), saved.bytes().data() + 12,
+              count * sizeof(double));
+  return values;
+}
+
+std::vector<std::string> ConnectedPlugin::controllerTexts() {
+  std::vector<std::string> texts;
+  for (vst3::ParamID id : kSavedParamIds) {
+    vst3::String128 text{};
+    controller_->getParamStringByValue(id, controller_->getParamNormalized(id),
+                                       text);
+    texts.push_back(narrow(text));
+  }
+  return texts;
+}
+
+std::vector<std::string> ConnectedPlugin::hostTexts() {
+  std::vector<std::string> texts;
+  for (vst3::ParamID id : kSavedParamIds) {
+    vst3::String128 text{};
+    controller_->getParamStringByValue(id, handler_.hostValue(id), text);
+    texts.push_back(narrow(text));
+  }
+  return texts;
+}
+
+const std::vector<vst3::ParamID> kSavedParamIds = {0, 1, 2, 3, 4,
+                                                    6, 7, 8, 9};
+
+std::vector<std::string> textsOf(vst3::IEditController* controller,
+                                 const std::vector<double>& plain) {
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < plain.size() && i < kSavedParamIds.size(); ++i) {
+    const vst3::ParamID id = kSavedParamIds[i];
+    vst3::String128 text{};
+    controller->getParamStringByValue(
+        id, controller->plainParamToNormalized(id, plain[i]), text);
+    texts.push_back(narrow(text));
+  }
+  return texts;
 }
 
 Stereo testSignal(double sampleRate, int samples) {

@@ -10,9 +10,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin_host.h"
@@ -70,15 +72,21 @@ class RunningProcessor {
     double normalized;
   };
 
-  // Stereo unless `arrangement` says otherwise (vst3::kMono).
+  // Stereo unless `arrangement` says otherwise (vst3::kMono). Initialized
+  // with `context` (none when null); with `start` false it is set up but
+  // neither active nor processing until start().
   RunningProcessor(vst3::IPluginFactory* factory, double sampleRate,
                    int sampleSize, const std::string& state = "",
-                   vst3::SpeakerArrangement arrangement = vst3::kStereo);
+                   vst3::SpeakerArrangement arrangement = vst3::kStereo,
+                   vst3::FUnknown* context = nullptr, bool start = true);
   RunningProcessor(const RunningProcessor&) = delete;
   RunningProcessor& operator=(const RunningProcessor&) = delete;
   ~RunningProcessor();
 
   bool ready() const { return audio_ != nullptr; }
+  // Switches the processor and processing on, or both off.
+  void start();
+  void stop();
   vst3::IComponent* component() { return component_; }
   vst3::IAudioProcessor* audio() { return audio_; }
 
@@ -116,8 +124,139 @@ class RunningProcessor {
   vst3::IAudioProcessor* audio_ = nullptr;
   vst3::ProcessContext* context_ = nullptr;
   bool flushDenormals_ = false;
+  bool started_ = false;
   OutputChanges meter_;
 };
+
+// The host's component handler for a connected plug-in. It keeps the
+// host's copy of each value (rounded to a 32-bit float when `floats`, as
+// hosts built on some frameworks keep them), echoes each edit to the
+// controller's setParamNormalized as hosts do, and queues it for the
+// processor's next block. It counts calls to restartComponent.
+class HostHandler : public vst3::IComponentHandler {
+ public:
+  explicit HostHandler(bool floats) : floats_(floats) {}
+  HostHandler(const HostHandler&) = delete;
+  HostHandler& operator=(const HostHandler&) = delete;
+
+  // The controller edits are echoed to (none when null).
+  void echoTo(vst3::IEditController* controller) { controller_ = controller; }
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override { return ++references_; }
+  std::uint32_t release() override { return --references_; }
+  vst3::tresult beginEdit(vst3::ParamID id) override;
+  vst3::tresult performEdit(vst3::ParamID id,
+                            vst3::ParamValue normalized) override;
+  vst3::tresult endEdit(vst3::ParamID id) override;
+  vst3::tresult restartComponent(std::int32_t flags) override;
+
+  // A value as the host keeps it.
+  double keep(double normalized) const;
+  // Sets the host's copy of `id`, as the host does when it reads a value
+  // back or its own controls change it.
+  void setHostValue(vst3::ParamID id, double normalized);
+  // The host's copy of `id`; -1 if it never had one.
+  double hostValue(vst3::ParamID id) const;
+  // Queues `normalized` for the processor's next block.
+  void queue(vst3::ParamID id, double normalized);
+  // The edits queued since the last call, the last of each parameter, as
+  // the changes at the start of a block.
+  std::vector<std::pair<vst3::ParamID, double>> takeQueued();
+
+  int references() const { return references_ - 1; }
+  int restarts() const { return restarts_; }
+  int openGestures() const { return openGestures_; }
+
+ private:
+  bool floats_;
+  vst3::IEditController* controller_ = nullptr;
+  std::map<vst3::ParamID, double> hostValues_;
+  std::vector<std::pair<vst3::ParamID, double>> queued_;
+  int references_ = 1;
+  int restarts_ = 0;
+  int openGestures_ = 0;
+};
+
+// How a host loads a saved plug-in: the processor's state, then the same
+// bytes as the controller's component state, then the controller's own
+// state; or only the first two; or the processor's state alone; or only
+// the controller's own state.
+enum class LoadOrder {
+  kAll,
+  kWithoutControllerState,
+  kProcessorAlone,
+  kControllerAlone
+};
+
+// What a host saves of a plug-in: the processor's and the controller's
+// states.
+struct SavedPlugin {
+  std::string component;
+  std::string controller;
+};
+
+// A processor and its controller as a connecting host holds them: both
+// initialized with `host` as context and joined through a proxy per side,
+// the controller's edits going to a HostHandler. The processor is set up
+// (stereo, 48 kHz, `sampleSize`) but neither active nor processing until
+// processor().start(). Disconnects, terminates and releases both at the
+// end, checking that nothing is left held.
+class ConnectedPlugin {
+ public:
+  ConnectedPlugin(vst3::IPluginFactory* factory, HostApplication& host,
+                  bool floats = false, int sampleSize = vst3::kSample64);
+  ConnectedPlugin(const ConnectedPlugin&) = delete;
+  ConnectedPlugin& operator=(const ConnectedPlugin&) = delete;
+  ~ConnectedPlugin();
+
+  bool ready() const { return controller_ != nullptr && processor_.ready(); }
+  RunningProcessor& processor() { return processor_; }
+  vst3::IEditController* controller() { return controller_; }
+  HostHandler& handler() { return handler_; }
+  // The proxies that carry the processor's messages to the controller,
+  // and the controller's to the processor.
+  ConnectionProxy& processorProxy() { return *processorSide_; }
+  ConnectionProxy& controllerProxy() { return *controllerSide_; }
+
+  // An edit as the plug-in's own panel makes it: the controller takes the
+  // value, then the host hears of it in a gesture.
+  void panelEdit(vst3::ParamID id, double normalized);
+  // An edit in the host's own controls: the host keeps the value, sets it
+  // in the controller and queues it for the processor.
+  void hostEdit(vst3::ParamID id, double normalized);
+
+  SavedPlugin save();
+  // Loads `saved` as a host does in `order`; then the host reads every
+  // value back through getParamNormalized, as hosts do after loading.
+  void load(const SavedPlugin& saved, LoadOrder order);
+
+  // The processor's state as plain values, in the order of
+  // kSavedParamIds; empty if it gives none that reads.
+  std::vector<double> processorValues();
+  // Each saved parameter's text in the controller now, and in the host's
+  // copy (getParamStringByValue of each).
+  std::vector<std::string> controllerTexts();
+  std::vector<std::string> hostTexts();
+
+ private:
+  HostApplication& host_;
+  HostHandler handler_;
+  RunningProcessor processor_;
+  vst3::IEditController* controller_ = nullptr;
+  vst3::IConnectionPoint* processorPoint_ = nullptr;
+  vst3::IConnectionPoint* controllerPoint_ = nullptr;
+  std::unique_ptr<ConnectionProxy> processorSide_;
+  std::unique_ptr<ConnectionProxy> controllerSide_;
+};
+
+// The ids of the parameters a state saves, in the order it saves them.
+extern const std::vector<vst3::ParamID> kSavedParamIds;
+
+// The texts of the saved parameters at these plain values (in the order of
+// kSavedParamIds).
+std::vector<std::string> textsOf(vst3::IEditController* controller,
+                                 const std::vector<double>& plain);
 
 // A test signal that every sample size carries exactly: a 440 Hz sine on the
 // left, a constant on the right.

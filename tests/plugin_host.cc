@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -202,6 +203,221 @@ vst3::tresult OutputChanges::Slot::addPoint(std::int32_t sampleOffset,
   offset = sampleOffset;
   this->value = value;
   return vst3::kResultOk;
+}
+
+HostAttributes::HostAttributes(int* alive) : alive_(alive) {
+  if (alive_ != nullptr) ++*alive_;
+}
+
+HostAttributes::~HostAttributes() {
+  if (alive_ != nullptr) --*alive_;
+}
+
+vst3::tresult HostAttributes::queryInterface(const vst3::TUID iid, void** obj) {
+  if (vst3::sameUid(iid, vst3::kIAttributeListIid) ||
+      vst3::sameUid(iid, vst3::kFUnknownIid)) {
+    addRef();
+    *obj = this;
+    return vst3::kResultOk;
+  }
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+std::uint32_t HostAttributes::release() {
+  const std::uint32_t left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+bool HostAttributes::find(vst3::AttrID id, char kind,
+                          const Value** value) const {
+  if (id == nullptr) return false;
+  const auto found = values_.find(id);
+  if (found == values_.end() || found->second.kind != kind) return false;
+  *value = &found->second;
+  return true;
+}
+
+vst3::tresult HostAttributes::setInt(vst3::AttrID id, vst3::int64 value) {
+  if (id == nullptr) return vst3::kInvalidArgument;
+  values_[id] = {'i',
+                 std::string(reinterpret_cast<char*>(&value), sizeof value)};
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostAttributes::getInt(vst3::AttrID id, vst3::int64& value) {
+  const Value* found = nullptr;
+  if (!find(id, 'i', &found)) return vst3::kResultFalse;
+  std::memcpy(&value, found->bytes.data(), sizeof value);
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostAttributes::setFloat(vst3::AttrID id, double value) {
+  if (id == nullptr) return vst3::kInvalidArgument;
+  values_[id] = {'f',
+                 std::string(reinterpret_cast<char*>(&value), sizeof value)};
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostAttributes::getFloat(vst3::AttrID id, double& value) {
+  const Value* found = nullptr;
+  if (!find(id, 'f', &found)) return vst3::kResultFalse;
+  std::memcpy(&value, found->bytes.data(), sizeof value);
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostAttributes::setString(vst3::AttrID id,
+                                        const vst3::char16* string) {
+  if (id == nullptr || string == nullptr) return vst3::kInvalidArgument;
+  size_t length = 0;
+  while (string[length] != 0) ++length;
+  values_[id] = {'s', std::string(reinterpret_cast<const char*>(string),
+                                  (length + 1) * sizeof(vst3::char16))};
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostAttributes::getString(vst3::AttrID id, vst3::char16* string,
+                                        vst3::uint32 sizeInBytes) {
+  const Value* found = nullptr;
+  if (!find(id, 's', &found) || string == nullptr ||
+      sizeInBytes < sizeof(vst3::char16)) {
+    return vst3::kResultFalse;
+  }
+  const size_t size = std::min<size_t>(found->bytes.size(), sizeInBytes);
+  std::memcpy(string, found->bytes.data(), size);
+  string[size / sizeof(vst3::char16) - 1] = 0;
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostAttributes::setBinary(vst3::AttrID id, const void* data,
+                                        vst3::uint32 sizeInBytes) {
+  if (id == nullptr || (data == nullptr && sizeInBytes > 0)) {
+    return vst3::kInvalidArgument;
+  }
+  values_[id] = {'b', std::string(static_cast<const char*>(data), sizeInBytes)};
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostAttributes::getBinary(vst3::AttrID id, const void*& data,
+                                        vst3::uint32& sizeInBytes) {
+  const Value* found = nullptr;
+  if (!find(id, 'b', &found)) return vst3::kResultFalse;
+  data = found->bytes.data();
+  sizeInBytes = static_cast<vst3::uint32>(found->bytes.size());
+  return vst3::kResultOk;
+}
+
+HostMessage::HostMessage(int* alive)
+    : attributes_(new HostAttributes(alive)), alive_(alive) {
+  if (alive_ != nullptr) ++*alive_;
+}
+
+HostMessage::~HostMessage() {
+  attributes_->release();
+  if (alive_ != nullptr) --*alive_;
+}
+
+vst3::tresult HostMessage::queryInterface(const vst3::TUID iid, void** obj) {
+  if (vst3::sameUid(iid, vst3::kIMessageIid) ||
+      vst3::sameUid(iid, vst3::kFUnknownIid)) {
+    addRef();
+    *obj = this;
+    return vst3::kResultOk;
+  }
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+std::uint32_t HostMessage::release() {
+  const std::uint32_t left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+vst3::FIDString HostMessage::getMessageID() {
+  return hasId_ ? id_.c_str() : nullptr;
+}
+
+void HostMessage::setMessageID(vst3::FIDString id) {
+  hasId_ = id != nullptr;
+  id_ = hasId_ ? id : "";
+}
+
+vst3::tresult HostApplication::queryInterface(const vst3::TUID iid,
+                                              void** obj) {
+  if (vst3::sameUid(iid, vst3::kIHostApplicationIid) ||
+      vst3::sameUid(iid, vst3::kFUnknownIid)) {
+    addRef();
+    *obj = this;
+    return vst3::kResultOk;
+  }
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+vst3::tresult HostApplication::getName(vst3::String128 name) {
+  if (name == nullptr) return vst3::kInvalidArgument;
+  const char text[] = "Quorvel test host";
+  for (size_t i = 0; i < sizeof text; ++i) name[i] = text[i];
+  return vst3::kResultOk;
+}
+
+vst3::tresult HostApplication::createInstance(vst3::TUID cid, vst3::TUID iid,
+                                              void** obj) {
+  if (cid == nullptr || iid == nullptr || obj == nullptr) {
+    return vst3::kInvalidArgument;
+  }
+  *obj = nullptr;
+  if (vst3::sameUid(cid, vst3::kIMessageIid) &&
+      vst3::sameUid(iid, vst3::kIMessageIid)) {
+    ++messagesMade_;
+    *obj = static_cast<vst3::IMessage*>(new HostMessage(&alive_));
+    return vst3::kResultOk;
+  }
+  if (vst3::sameUid(cid, vst3::kIAttributeListIid) &&
+      vst3::sameUid(iid, vst3::kIAttributeListIid)) {
+    *obj = static_cast<vst3::IAttributeList*>(new HostAttributes(&alive_));
+    return vst3::kResultOk;
+  }
+  return vst3::kResultFalse;
+}
+
+vst3::tresult ConnectionProxy::queryInterface(const vst3::TUID iid,
+                                              void** obj) {
+  if (vst3::sameUid(iid, vst3::kIConnectionPointIid) ||
+      vst3::sameUid(iid, vst3::kFUnknownIid)) {
+    addRef();
+    *obj = this;
+    return vst3::kResultOk;
+  }
+  *obj = nullptr;
+  return vst3::kNoInterface;
+}
+
+vst3::tresult ConnectionProxy::connect(vst3::IConnectionPoint* destination) {
+  if (destination == nullptr) return vst3::kInvalidArgument;
+  if (destination_ != nullptr) return vst3::kResultFalse;
+  destination_ = destination;
+  const vst3::tresult result = source_->connect(this);
+  if (result != vst3::kResultOk) destination_ = nullptr;
+  return result;
+}
+
+vst3::tresult ConnectionProxy::disconnect(vst3::IConnectionPoint* destination) {
+  if (destination == nullptr || destination != destination_) {
+    return vst3::kInvalidArgument;
+  }
+  const vst3::tresult result = source_->disconnect(this);
+  destination_ = nullptr;
+  return result;
+}
+
+vst3::tresult ConnectionProxy::notify(vst3::IMessage* message) {
+  if (destination_ == nullptr) return vst3::kResultFalse;
+  const char* id = message != nullptr ? message->getMessageID() : nullptr;
+  passed_.push_back(id != nullptr ? id : "");
+  return destination_->notify(message);
 }
 
 namespace {

@@ -4,10 +4,12 @@
 // What a VST3 host needs to load and drive the Quorvel module in tests.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "plugin/vst3/base.h"
+#include "plugin/vst3/connection.h"
 #include "plugin/vst3/editing.h"
 #include "plugin/vst3/factory.h"
 #include "plugin/vst3/processing.h"
@@ -155,6 +157,128 @@ class OutputChanges : public vst3::IParameterChanges {
   Slot slots_[kIds];
   int order_[kIds];  // ids in the order they were added
   int added_ = 0;
+};
+
+// A host's attribute list: values by name, as set. Made on the heap with
+// one reference; `alive` (if given) counts the lists and messages not yet
+// released.
+class HostAttributes final : public vst3::IAttributeList {
+ public:
+  explicit HostAttributes(int* alive);
+  HostAttributes(const HostAttributes&) = delete;
+  HostAttributes& operator=(const HostAttributes&) = delete;
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override { return ++references_; }
+  std::uint32_t release() override;
+  vst3::tresult setInt(vst3::AttrID id, vst3::int64 value) override;
+  vst3::tresult getInt(vst3::AttrID id, vst3::int64& value) override;
+  vst3::tresult setFloat(vst3::AttrID id, double value) override;
+  vst3::tresult getFloat(vst3::AttrID id, double& value) override;
+  vst3::tresult setString(vst3::AttrID id, const vst3::char16* string) override;
+  vst3::tresult getString(vst3::AttrID id, vst3::char16* string,
+                          vst3::uint32 sizeInBytes) override;
+  vst3::tresult setBinary(vst3::AttrID id, const void* data,
+                          vst3::uint32 sizeInBytes) override;
+  vst3::tresult getBinary(vst3::AttrID id, const void*& data,
+                          vst3::uint32& sizeInBytes) override;
+
+ private:
+  ~HostAttributes();
+
+  // One value: its kind ('i'nt, 'f'loat, 's'tring, 'b'inary) and bytes.
+  struct Value {
+    char kind;
+    std::string bytes;
+  };
+  bool find(vst3::AttrID id, char kind, const Value** value) const;
+
+  std::map<std::string, Value> values_;
+  std::uint32_t references_ = 1;
+  int* alive_;
+};
+
+// A message a host makes: an id and a list of attributes. Made on the heap
+// with one reference; `alive` as for HostAttributes.
+class HostMessage final : public vst3::IMessage {
+ public:
+  explicit HostMessage(int* alive);
+  HostMessage(const HostMessage&) = delete;
+  HostMessage& operator=(const HostMessage&) = delete;
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override { return ++references_; }
+  std::uint32_t release() override;
+  vst3::FIDString getMessageID() override;
+  void setMessageID(vst3::FIDString id) override;
+  vst3::IAttributeList* getAttributes() override { return attributes_; }
+
+ private:
+  ~HostMessage();
+
+  std::string id_;
+  bool hasId_ = false;
+  HostAttributes* attributes_;
+  std::uint32_t references_ = 1;
+  int* alive_;
+};
+
+// The host's application object, handed to initialize as the context: it
+// makes messages and attribute lists, and counts those not yet released and
+// the references others hold to it.
+class HostApplication : public vst3::IHostApplication {
+ public:
+  HostApplication() = default;
+  HostApplication(const HostApplication&) = delete;
+  HostApplication& operator=(const HostApplication&) = delete;
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override { return ++references_; }
+  std::uint32_t release() override { return --references_; }
+  vst3::tresult getName(vst3::String128 name) override;
+  vst3::tresult createInstance(vst3::TUID cid, vst3::TUID iid,
+                               void** obj) override;
+
+  // References held by others than the test.
+  int references() const { return references_ - 1; }
+  // Messages and attribute lists made and not yet released, and how many
+  // messages were made in all.
+  int alive() const { return alive_; }
+  int messagesMade() const { return messagesMade_; }
+
+ private:
+  int references_ = 1;
+  int alive_ = 0;
+  int messagesMade_ = 0;
+};
+
+// What a host that connects a processor and a controller puts between
+// them: one proxy per side, as hosts built on the format's reference
+// hosting code do. connect(destination) connects the proxy's source to the
+// proxy and keeps `destination`; messages from the source go on to it.
+class ConnectionProxy : public vst3::IConnectionPoint {
+ public:
+  explicit ConnectionProxy(vst3::IConnectionPoint* source) : source_(source) {}
+  ConnectionProxy(const ConnectionProxy&) = delete;
+  ConnectionProxy& operator=(const ConnectionProxy&) = delete;
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  std::uint32_t addRef() override { return ++references_; }
+  std::uint32_t release() override { return --references_; }
+  vst3::tresult connect(vst3::IConnectionPoint* destination) override;
+  vst3::tresult disconnect(vst3::IConnectionPoint* destination) override;
+  vst3::tresult notify(vst3::IMessage* message) override;
+
+  // References held by others than the test.
+  int references() const { return references_ - 1; }
+  // The ids of the messages passed on, in order.
+  const std::vector<std::string>& passed() const { return passed_; }
+
+ private:
+  vst3::IConnectionPoint* source_;
+  vst3::IConnectionPoint* destination_ = nullptr;
+  int references_ = 1;
+  std::vector<std::string> passed_;
 };
 
 // The bytes of a saved Quorvel state with these plain values, as this

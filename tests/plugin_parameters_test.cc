@@ -2,10 +2,13 @@
 // their values into text and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "plugin_fixture.h"
 
@@ -168,12 +171,20 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {2, "maybe", false, 0},
       {10, "1", false, 0},
       {12, "1", false, 0},
-      // Two decimals and more, read as typed.
+      // More decimals than the text shows are rounded to what it shows
+      // (half away from zero, from the digits typed), so that a typed value
+      // reads back as its own text wherever it is kept.
       {0, "4.25 Hz", true, rateNormalized(4.25)},
       {0, "0.25", true, rateNormalized(0.25)},
-      {0, "19.995", true, rateNormalized(19.995)},
-      {1, "12.75 %", true, 0.1275},
-      {1, "33.333", true, 0.33333},
+      {0, "19.995", true, 1.0},
+      {0, "6.985", true, rateNormalized(6.99)},
+      {0, "6.98499", true, rateNormalized(6.98)},
+      {0, "4.2549999999", true, rateNormalized(4.25)},
+      {0, "0.004", true, 0.0},
+      {1, "12.75 %", true, 0.128},
+      {1, "33.333", true, 0.333},
+      {1, "-0.04", true, 0.0},
+      {1, "99.95", true, 1.0},
       {0, "4.2.5", false, 0},
       {0, "1e3", false, 0},
       {0, ".", false, 0},
@@ -198,13 +209,14 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {7, "35", true, 0.35},
       {7, "35 %", true, 0.35},
       {7, "35%", true, 0.35},
-      {7, "12.5 %", true, 0.125},
+      {7, "12.5 %", true, 0.13},  // whole percent, as shown
       {7, "35 Hz", false, 0},
       {8, "90", true, 0.5},
       {8, "90\u00B0", true, 0.5},
       {8, "90 \u00B0", true, 0.5},
       {8, "90 deg", true, 0.5},
-      {8, "45.5", true, 45.5 / 180},
+      {8, "45.5", true, 46.0 / 180},  // whole degrees, as shown
+      {8, "45.49", true, 45.0 / 180},
       {8, "400", true, 1.0},
       {8, "90 %", false, 0},
       {8, "90\u00B0\u00B0", false, 0},
@@ -275,6 +287,86 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
   EXPECT_EQ(controller->setParamNormalized(1, 0.3), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.3, 1e-12);
   EXPECT_EQ(controller->createView("generic"), nullptr);  // see editor_test
+  EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+  EXPECT_EQ(controller->release(), 0u);
+}
+
+// One value, one text. The panel edits only values its texts show exactly
+// (Rate at 0.01 Hz, Depth at 0.1 %, a list's entries), and typed values land
+// on the same ones; hosts that keep values as 32-bit floats hand back the
+// value rounded to a float. For every value the panel can reach, the text
+// must not change on the way: the panel's own text (the controller's
+// format, through EditTarget::text), the parameter's string for the value,
+// and the string for the value as a float.
+TEST_F(PluginHostTest, EveryValueThePanelReachesReadsTheSameAsAFloat) {
+  auto* controller = create<vst3::IEditController>("Component Controller Class",
+                                                   vst3::kIEditControllerIid);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+  auto textOf = [controller](vst3::ParamID id, double normalized) {
+    vst3::String128 text{};
+    EXPECT_EQ(controller->getParamStringByValue(id, normalized, text),
+              vst3::kResultOk);
+    return narrow(text);
+  };
+  auto valueOf = [controller](vst3::ParamID id, const std::string& text) {
+    std::u16string wide(text.begin(), text.end());
+    double normalized = -1;
+    EXPECT_EQ(controller->getParamValueByString(id, wide.data(), normalized),
+              vst3::kResultOk)
+        << text;
+    return normalized;
+  };
+  // Why: a value on a rounding boundary reads one way as a double and the
+  // other as a float.
+  const double boundary = controller->plainParamToNormalized(0, 6.985);
+  EXPECT_NE(textOf(0, boundary), textOf(0, static_cast<float>(boundary)));
+
+  struct Row {
+    vst3::ParamID id;
+    const char* name;
+    int values;  // the values its text can show
+  };
+  const Row rows[] = {
+      {0, "Rate", 1991}, {1, "Depth", 1001},  {2, "Bypass", 2},
+      {3, "Sync", 2},    {4, "Division", 14},
+  };
+  constexpr int kSweep = 20000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<double> reached;
+    for (int step = 0; step <= kSweep; ++step) {
+      // Any position of a knob or drag: the panel sends the value its text
+      // shows, which is where the text typed lands.
+      const double any = static_cast<double>(step) / kSweep;
+      const std::string shown = textOf(row.id, any);
+      const double value = valueOf(row.id, shown);
+      SCOPED_TRACE(testing::Message() << "at " << any << ", " << shown);
+      ASSERT_GE(value, 0.0);
+      EXPECT_EQ(textOf(row.id, value), shown);
+      EXPECT_EQ(textOf(row.id, static_cast<float>(value)), shown);
+      // It is where its own text leads: one value for one text.
+      EXPECT_EQ(valueOf(row.id, shown), value);
+      if (reached.empty() || reached.back() != value) reached.push_back(value);
+      if (row.values > 100) {
+        // Typed with more decimals than the text shows, it lands on such a
+        // value too: the one whose text is the typed value rounded.
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%.6f",
+                      controller->normalizedParamToPlain(row.id, any));
+        const double landed = valueOf(row.id, typed);
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(valueOf(row.id, textOf(row.id, landed)), landed);
+        EXPECT_EQ(textOf(row.id, static_cast<float>(landed)),
+                  textOf(row.id, landed));
+      }
+    }
+    // Every value the text shows is reached, once, in order.
+    EXPECT_EQ(static_cast<int>(reached.size()), row.values);
+    EXPECT_TRUE(std::is_sorted(reached.begin(), reached.end()));
+    EXPECT_EQ(reached.front(), 0.0);
+    EXPECT_EQ(reached.back(), 1.0);
+  }
   EXPECT_EQ(controller->terminate(), vst3::kResultOk);
   EXPECT_EQ(controller->release(), 0u);
 }

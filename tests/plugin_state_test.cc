@@ -31,7 +31,11 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   ASSERT_EQ(p.component()->getState(&out), vst3::kResultOk);
   EXPECT_EQ(out.bytes(), saved);
 
-  // The controller takes the component's state and keeps its own.
+  // A controller that was given no component state takes its own.
+  MemoryStream controllerIn(quorvelState(12.0, 80.0, 0.0));
+  ASSERT_EQ(controller->setState(&controllerIn), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(1), 0.8, 1e-12);
+  // It takes the component's state, and writes it as its own.
   MemoryStream forController(out.bytes());
   ASSERT_EQ(controller->setComponentState(&forController), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(0), rateNormalized(7.5), 1e-12);
@@ -40,9 +44,11 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   MemoryStream controllerOut;
   ASSERT_EQ(controller->getState(&controllerOut), vst3::kResultOk);
   EXPECT_EQ(controllerOut.bytes(), saved);
-  MemoryStream controllerIn(quorvelState(12.0, 80.0, 0.0));
-  ASSERT_EQ(controller->setState(&controllerIn), vst3::kResultOk);
-  EXPECT_NEAR(controller->getParamNormalized(1), 0.8, 1e-12);
+  // From then on the component's state holds: the controller's own state
+  // is read (and refused when bad), but what plays is what it shows.
+  MemoryStream ownAfter(quorvelState(12.0, 80.0, 0.0));
+  ASSERT_EQ(controller->setState(&ownAfter), vst3::kResultOk);
+  EXPECT_NEAR(controller->getParamNormalized(1), 0.25, 1e-12);
 
   std::string versionFour = saved, sizeLonger = saved, magic = saved;
   versionFour[4] = 4;
@@ -103,7 +109,7 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
     EXPECT_EQ(now.bytes(), saved);
     MemoryStream controllerNow;
     ASSERT_EQ(controller->getState(&controllerNow), vst3::kResultOk);
-    EXPECT_EQ(controllerNow.bytes(), quorvelState(12.0, 80.0, 0.0));
+    EXPECT_EQ(controllerNow.bytes(), saved);
   }
   EXPECT_EQ(controller->terminate(), vst3::kResultOk);
   EXPECT_EQ(controller->release(), 0u);
@@ -241,6 +247,51 @@ TEST_F(PluginHostTest, StatesOfTheFirstReleaseStillLoad) {
   }
   EXPECT_EQ(controller->terminate(), vst3::kResultOk);
   EXPECT_EQ(controller->release(), 0u);
+}
+
+TEST_F(PluginHostTest, SavedStatesLoadExactlyAsStored) {
+  // Loading takes values as they were saved, to the last bit: only a
+  // switch or list is taken to its nearest entry.
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string loaded;  // as it is saved again
+  };
+  const Case cases[] = {
+      {"version 1", firstQuorvelState(6.985, 33.333, 0.0),
+       quorvelState(6.985, 33.333, 0.0, 0.0, 8.0)},
+      {"version 1, bypassed", firstQuorvelState(0.1, 100.0, 0.7),
+       quorvelState(0.1, 100.0, 1.0, 0.0, 8.0)},
+      {"version 2", quorvelState(19.995, 12.75, 1.0, 1.0, 13.0),
+       quorvelState(19.995, 12.75, 1.0, 1.0, 13.0)},
+      {"version 2, between entries", quorvelState(4.0, 50.0, 0.2, 0.5, 12.6),
+       quorvelState(4.0, 50.0, 0.0, 1.0, 13.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunningProcessor p(factory(), 44100, vst3::kSample32, c.bytes);
+    ASSERT_TRUE(p.ready());
+    MemoryStream saved;
+    ASSERT_EQ(p.component()->getState(&saved), vst3::kResultOk);
+    EXPECT_EQ(saved.bytes(), c.loaded);
+    // A controller takes it as the component's state, or as its own when
+    // it was given none.
+    for (bool asComponent : {true, false}) {
+      auto* controller = create<vst3::IEditController>(
+          "Component Controller Class", vst3::kIEditControllerIid);
+      ASSERT_NE(controller, nullptr);
+      ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+      MemoryStream in(c.bytes);
+      ASSERT_EQ(asComponent ? controller->setComponentState(&in)
+                            : controller->setState(&in),
+                vst3::kResultOk);
+      MemoryStream out;
+      ASSERT_EQ(controller->getState(&out), vst3::kResultOk);
+      EXPECT_EQ(out.bytes(), c.loaded);
+      EXPECT_EQ(controller->terminate(), vst3::kResultOk);
+      EXPECT_EQ(controller->release(), 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -82,17 +82,24 @@ std::string VirtualDisplay::name() const {
   return ":" + std::to_string(number_);
 }
 
-HostWindow::HostWindow(int width, int height) {
+HostWindow::HostWindow(int width, int height, Embedding embedding, int x,
+                       int y) {
   connection_ = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection_)) return;
   xcb_screen_t* screen =
       xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
   root_ = screen->root;
   const xcb_window_t window = xcb_generate_id(connection_);
-  const std::uint32_t values[] = {screen->black_pixel};
-  xcb_create_window(connection_, screen->root_depth, window, root_, 0, 0, width,
-                    height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    screen->root_visual, XCB_CW_BACK_PIXEL, values);
+  const std::uint32_t events = embedding == Embedding::kXembed
+                                   ? XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY
+                                   : XCB_EVENT_MASK_NO_EVENT;
+  const std::uint32_t values[] = {screen->black_pixel, events};
+  xcb_create_window(connection_, screen->root_depth, window, root_,
+                    static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                    width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                    values);
   xcb_map_window(connection_, window);
   window_ = window;
   sync();
@@ -157,6 +164,121 @@ std::vector<std::pair<int, int>> HostWindow::childSizes() {
   }
   std::free(tree);
   return sizes;
+}
+
+std::uint32_t HostWindow::child() {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+      connection_, xcb_query_tree(connection_, window_), nullptr);
+  if (tree == nullptr) return 0;
+  const std::uint32_t first = xcb_query_tree_children_length(tree) > 0
+                                  ? xcb_query_tree_children(tree)[0]
+                                  : 0;
+  std::free(tree);
+  return first;
+}
+
+std::uint32_t HostWindow::atom(const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name),
+      nullptr);
+  const std::uint32_t found = reply == nullptr ? 0 : reply->atom;
+  std::free(reply);
+  return found;
+}
+
+XembedInfo HostWindow::xembedInfo(std::uint32_t window) {
+  XembedInfo info;
+  const std::uint32_t name = atom("_XEMBED_INFO");
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(connection_,
+                             xcb_get_property(connection_, 0, window, name,
+                                              XCB_GET_PROPERTY_TYPE_ANY, 0, 16),
+                             nullptr);
+  if (reply == nullptr) return info;
+  info.present = reply->type != XCB_ATOM_NONE;
+  info.typed = reply->type == name;
+  info.format = reply->format;
+  if (reply->format == 32) {
+    const auto* values =
+        static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    info.values.assign(values,
+                       values + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return info;
+}
+
+void HostWindow::handleEvents() {
+  const std::uint32_t xembed = atom("_XEMBED");
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    switch (event->response_type & 0x7F) {
+      case XCB_MAP_REQUEST: {
+        const auto* e = reinterpret_cast<xcb_map_request_event_t*>(event);
+        const XembedInfo info = xembedInfo(e->window);
+        mapRequests_.push_back({e->window, info});
+        // The window is mapped when its info asks for it; without the
+        // info, it stays as it is.
+        if (info.values.size() >= 2 && (info.values[1] & 1) != 0) {
+          xcb_map_window(connection_, e->window);
+        }
+        break;
+      }
+      case XCB_CONFIGURE_REQUEST: {
+        const auto* e = reinterpret_cast<xcb_configure_request_event_t*>(event);
+        const std::uint32_t size[] = {e->width, e->height};
+        xcb_configure_window(connection_, e->window,
+                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             size);
+        break;
+      }
+      case XCB_CLIENT_MESSAGE: {
+        const auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (e->type == xembed && e->format == 32) {
+          received_.emplace_back(e->data.data32, e->data.data32 + 5);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    std::free(event);
+  }
+  sync();
+}
+
+void HostWindow::sendXembed(std::uint32_t message, std::uint32_t detail,
+                            std::uint32_t data1, std::uint32_t data2,
+                            const char* type) {
+  const std::uint32_t target = child();
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof event);
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = target;
+  event.type = atom(type);
+  event.data.data32[0] = XCB_CURRENT_TIME;
+  event.data.data32[1] = message;
+  event.data.data32[2] = detail;
+  event.data.data32[3] = data1;
+  event.data.data32[4] = data2;
+  xcb_send_event(connection_, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&event));
+  sync();
+}
+
+void HostWindow::unmapChild() {
+  xcb_unmap_window(connection_, child());
+  sync();
+}
+
+void HostWindow::mapChild() {
+  xcb_map_window(connection_, child());
+  sync();
+}
+
+void HostWindow::moveChildTo(HostWindow& other) {
+  xcb_reparent_window(connection_, child(), other.window_, 0, 0);
+  sync();
 }
 
 void HostWindow::markChild(int x, int y, int width, int height,

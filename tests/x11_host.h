@@ -47,11 +47,51 @@ struct Image {
   std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
 };
 
+// How a host window holds the plug-in's window made in it.
+enum class Embedding {
+  // It only gives the parent, as Ardour does: the plug-in maps its window.
+  kParent,
+  // As XEmbed embedders do: it takes the map requests of windows made in it
+  // (SubstructureRedirect), reads their _XEMBED_INFO then and maps only a
+  // window that asks to be mapped; it also honours their configure
+  // requests.
+  kXembed,
+};
+
+// A window's _XEMBED_INFO property as read.
+struct XembedInfo {
+  bool present = false;
+  bool typed = false;  // of type _XEMBED_INFO
+  int format = 0;
+  std::vector<std::uint32_t> values;
+};
+
+// A map request an XEmbed host took: the window, and its _XEMBED_INFO then.
+struct MapRequest {
+  std::uint32_t window;
+  XembedInfo info;
+};
+
+// The _XEMBED messages of the protocol, as data32[1] gives them.
+enum XembedMessage : std::uint32_t {
+  kEmbeddedNotify = 0,
+  kWindowActivate = 1,
+  kWindowDeactivate = 2,
+  kRequestFocus = 3,
+  kFocusIn = 4,
+  kFocusOut = 5,
+  kFocusNext = 6,
+  kFocusPrev = 7,
+  kModalityOn = 10,
+  kModalityOff = 11,
+};
+
 // A top-level window on a connection of the host's own, as a host opens
-// one for a plug-in's editor.
+// one for a plug-in's editor, at (x, y) on the screen.
 class HostWindow {
  public:
-  HostWindow(int width, int height);
+  HostWindow(int width, int height, Embedding embedding = Embedding::kParent,
+             int x = 0, int y = 0);
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
   ~HostWindow();
@@ -65,6 +105,30 @@ class HostWindow {
   Image capture();
   // Sizes of the windows the plug-in made inside this one.
   std::vector<std::pair<int, int>> childSizes();
+  // The first window inside this one (the plug-in's), or 0.
+  std::uint32_t child();
+
+  // The _XEMBED_INFO property of `window`.
+  XembedInfo xembedInfo(std::uint32_t window);
+  // Handles the events that wait: map and configure requests of an XEmbed
+  // host, and _XEMBED messages sent to this window.
+  void handleEvents();
+  const std::vector<MapRequest>& mapRequests() const { return mapRequests_; }
+  // The data32 of the _XEMBED messages this window was sent, in order.
+  std::vector<std::vector<std::uint32_t>>& xembedReceived() {
+    return received_;
+  }
+  // Sends the plug-in's window an _XEMBED message (or, with `type`, a
+  // client message of another type of that name).
+  void sendXembed(std::uint32_t message, std::uint32_t detail = 0,
+                  std::uint32_t data1 = 0, std::uint32_t data2 = 0,
+                  const char* type = "_XEMBED");
+
+  // What a host may do to the plug-in's window: unmap it, map it again,
+  // move it into `other` (at its top left corner).
+  void unmapChild();
+  void mapChild();
+  void moveChildTo(HostWindow& other);
 
   // Paints a rectangle of `rgb` into the plug-in's window over what it
   // drew, as a marker that stays until the plug-in draws there again.
@@ -79,9 +143,13 @@ class HostWindow {
   void sync();
 
  private:
+  std::uint32_t atom(const char* name);
+
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t window_ = 0;
   xcb_window_t root_ = 0;
+  std::vector<MapRequest> mapRequests_;
+  std::vector<std::vector<std::uint32_t>> received_;
 };
 
 // The host's run loop: the view's event handlers on file descriptors and

@@ -26,6 +26,10 @@ VIEWS = [
     view("picture", (0, 0, 480, 44), pictures=("header",)),
     view("picture", (8, 4, 36, 36), pictures=("logo",)),
     view("label", (52, 14, 140, 16), text=f"QUORVEL {VERSION}", size=14),
+    # The whole Bypass area, the word, the LED and the button, toggles
+    # Bypass: an invisible switch under the three. The word and the LED take
+    # no input of their own, so a click on them reaches it.
+    view("area", (340, 8, 124, 28), "Bypass"),
     view("label", (340, 17, 64, 10), text="BYPASS", size=9),
     view("led", (410, 14, 16, 16), "Bypass", ("led_off", "led_on")),
     view("button", (436, 8, 28, 28), "Bypass", ("bypass_button",)),
@@ -62,6 +66,7 @@ UIDESC_VIEWS = {
     "switch": ("COnOffButton", ("off-bitmap", "bitmap")),
     "stepper": ("CParamDisplay", ("bitmap", "arrows-bitmap")),
     "meter": ("CVuMeter", ("off-bitmap", "bitmap")),
+    "area": ("COnOffButton", ()),
 }
 
 
@@ -92,8 +97,10 @@ def editor_description():
                      ' text-alignment="center"')
         if v["kind"] == "knob":
             line += ' angle-start="135" angle-range="270"'
-        if v["kind"] == "led":
+        if v["kind"] in ("label", "led"):
             line += ' mouse-enabled="false"'
+        if v["kind"] == "area":
+            line += ' transparent="true"'
         if v["kind"] == "meter":
             line += ' orientation="vertical" min-db="-60" max-db="0"'
         views.append("    " + line + "/>")

@@ -29,11 +29,14 @@ vst3::tresult Controller::queryInterface(const vst3::TUID iid, void** obj) {
       vst3::sameUid(iid, vst3::kIPluginBaseIid) ||
       vst3::sameUid(iid, vst3::kIEditControllerIid)) {
     *obj = static_cast<vst3::IEditController*>(this);
-    addRef();
-    return vst3::kResultOk;
+  } else if (vst3::sameUid(iid, vst3::kIConnectionPointIid)) {
+    *obj = static_cast<vst3::IConnectionPoint*>(this);
+  } else {
+    *obj = nullptr;
+    return vst3::kNoInterface;
   }
-  *obj = nullptr;
-  return vst3::kNoInterface;
+  addRef();
+  return vst3::kResultOk;
 }
 
 std::uint32_t Controller::addRef() { return ++references_; }
@@ -47,33 +50,46 @@ std::uint32_t Controller::release() {
   return left;
 }
 
-vst3::tresult Controller::initialize(vst3::FUnknown*) {
+vst3::tresult Controller::initialize(vst3::FUnknown* context) {
+  link_.initialize(context);
+  hasComponentState_ = false;
   return vst3::kResultOk;
 }
 
 vst3::tresult Controller::terminate() {
   setComponentHandler(nullptr);
+  link_.drop();
   return vst3::kResultOk;
 }
 
 void Controller::apply(const Settings& settings) {
-  for (ParamId id : kSavedIds) plain_[id] = settings[id];
+  for (ParamId id : kSavedIds) plain_[id] = settings.plain[id];
 }
 
 Settings Controller::settings() const {
   Settings settings;
-  for (ParamId id : kSavedIds) settings[id] = plain_[id];
+  for (ParamId id : kSavedIds) settings.plain[id] = plain_[id];
   return settings;
 }
 
 vst3::tresult Controller::setComponentState(vst3::IBStream* state) {
-  return setState(state);
+  Settings settings;
+  if (!readState(state, settings)) return vst3::kResultFalse;
+  apply(settings);
+  hasComponentState_ = true;
+  return vst3::kResultOk;
 }
 
 vst3::tresult Controller::setState(vst3::IBStream* state) {
   Settings settings;
   if (!readState(state, settings)) return vst3::kResultFalse;
+  // The processor's state is what plays: once it has come, it holds, and
+  // the controller's own copy is only read.
+  if (hasComponentState_) return vst3::kResultOk;
+  // A host that loads only the controller's state: the processor learns of
+  // it too.
   apply(settings);
+  link_.send(kStateLoadedMessage, settings);
   return vst3::kResultOk;
 }
 
@@ -122,7 +138,12 @@ vst3::tresult Controller::setParamNormalized(vst3::ParamID id,
   if (!isParam(id) || !(value >= 0.0 && value <= 1.0)) {
     return vst3::kInvalidArgument;
   }
-  plain_[id] = toPlain(id, value);
+  const double plain = toPlain(id, value);
+  const bool changed = plain != plain_[id];
+  plain_[id] = plain;
+  // A saved value changed: the processor hears of it whether or not audio
+  // runs (it decides whether to take it).
+  if (changed && isSaved(id)) link_.send(kValuesMessage, settings());
   return vst3::kResultOk;
 }
 
@@ -137,6 +158,27 @@ vst3::tresult Controller::setComponentHandler(vst3::FUnknown* handler) {
   handler_ = static_cast<vst3::IComponentHandler*>(found);
   return handler == nullptr || handler_ != nullptr ? vst3::kResultOk
                                                    : vst3::kNoInterface;
+}
+
+vst3::tresult Controller::connect(vst3::IConnectionPoint* other) {
+  return link_.connect(other);
+}
+
+vst3::tresult Controller::disconnect(vst3::IConnectionPoint* other) {
+  return link_.disconnect(other);
+}
+
+vst3::tresult Controller::notify(vst3::IMessage* message) {
+  if (message == nullptr) return vst3::kInvalidArgument;
+  Settings settings;
+  if (readMessage(message, settings) != MessageKind::kStateLoaded) {
+    return vst3::kResultFalse;
+  }
+  // The processor loaded a state: it holds, as setComponentState's would.
+  // Nothing goes back.
+  apply(settings);
+  hasComponentState_ = true;
+  return vst3::kResultOk;
 }
 
 vst3::FUnknown* Controller::createView(vst3::FIDString name) {
@@ -172,6 +214,11 @@ double Controller::defaultValue(int id) {
 
 int Controller::stepCount(int id) {
   return id >= 0 ? quorvel::stepCount(id) : 0;
+}
+
+double Controller::snap(int id, double normalized) {
+  if (id < 0 || !isParam(id)) return normalized;
+  return toNormalized(id, snapPlain(id, toPlain(id, normalized)));
 }
 
 void Controller::beginEdit(int id) {

@@ -4,15 +4,20 @@
 #include <atomic>
 
 #include "plugin/editor/edit_target.h"
+#include "plugin/link.h"
 #include "plugin/parameters.h"
+#include "plugin/vst3/connection.h"
 #include "plugin/vst3/editing.h"
 
 namespace quorvel {
 
 // The edit side of Quorvel: its parameters, their texts and their state,
 // and its own editor (createView("editor")), which edits it as an
-// EditTarget.
-class Controller : public vst3::IEditController, private EditTarget {
+// EditTarget. Connected to the processor, it tells it of every change of a
+// saved value, and takes the states the processor loads.
+class Controller : public vst3::IEditController,
+                   public vst3::IConnectionPoint,
+                   private EditTarget {
  public:
   // Made with one reference, which the caller owns.
   static Controller* create();
@@ -51,6 +56,11 @@ class Controller : public vst3::IEditController, private EditTarget {
   vst3::tresult setComponentHandler(vst3::FUnknown* handler) override;
   vst3::FUnknown* createView(vst3::FIDString name) override;
 
+  // IConnectionPoint
+  vst3::tresult connect(vst3::IConnectionPoint* other) override;
+  vst3::tresult disconnect(vst3::IConnectionPoint* other) override;
+  vst3::tresult notify(vst3::IMessage* message) override;
+
  private:
   Controller();
   ~Controller();
@@ -61,6 +71,7 @@ class Controller : public vst3::IEditController, private EditTarget {
   void text(int id, double normalized, char* text, int size) override;
   double defaultValue(int id) override;
   int stepCount(int id) override;
+  double snap(int id, double normalized) override;
   void beginEdit(int id) override;
   void performEdit(int id, double normalized) override;
   void endEdit(int id) override;
@@ -72,6 +83,12 @@ class Controller : public vst3::IEditController, private EditTarget {
   double plain_[kIdLimit];  // indexed by ParamId
   // The host's, held from setComponentHandler to terminate.
   vst3::IComponentHandler* handler_ = nullptr;
+  // The processor's end of the connection.
+  Link link_;
+  // The processor's state reached this controller (setComponentState, or
+  // the processor's message) since it was initialized: it holds over the
+  // controller's own saved state.
+  bool hasComponentState_ = false;
 };
 
 }  // namespace quorvel

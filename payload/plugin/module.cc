@@ -113,7 +113,7 @@ class Factory : public vst3::IPluginFactory3 {
     if (std::memcmp(cid, info::kProcessorCid, 16) == 0) {
       made = static_cast<vst3::IComponent*>(Processor::create());
     } else if (std::memcmp(cid, info::kControllerCid, 16) == 0) {
-      made = Controller::create();
+      made = static_cast<vst3::IEditController*>(Controller::create());
     } else {
       return vst3::kInvalidArgument;
     }

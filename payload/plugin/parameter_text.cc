@@ -58,28 +58,53 @@ void writeFixed(double value, int decimals, char* out) {
   out[n] = '\0';
 }
 
-// Reads a decimal number ("-12.75") at the start of `s`; the rest is left
-// in `*end`. By hand for the same reasons as writeFixed. Digits are summed
-// as a whole number and divided once, so "0.25" comes out as exactly 0.25.
-bool readDecimal(const char* s, double& value, const char** end) {
+// A decimal number as typed: its digits as a whole number, and how many of
+// them follow the point.
+struct Decimal {
   bool negative = false;
-  if (*s == '-' || *s == '+') negative = *s++ == '-';
-  double whole = 0.0;
-  double divisor = 1.0;
-  int digits = 0;
-  for (; *s >= '0' && *s <= '9' && digits < 18; ++s, ++digits) {
-    whole = whole * 10 + (*s - '0');
+  long long digits = 0;
+  int places = 0;
+};
+
+// Reads a decimal number ("-12.75") at the start of `s`; the rest is left
+// in `*end`. By hand for the same reasons as writeFixed.
+bool readDecimal(const char* s, Decimal& number, const char** end) {
+  Decimal read;
+  if (*s == '-' || *s == '+') read.negative = *s++ == '-';
+  int count = 0;
+  for (; *s >= '0' && *s <= '9' && count < 18; ++s, ++count) {
+    read.digits = read.digits * 10 + (*s - '0');
   }
   if (*s == '.') {
-    for (++s; *s >= '0' && *s <= '9' && digits < 18; ++s, ++digits) {
-      whole = whole * 10 + (*s - '0');
-      divisor *= 10;
+    for (++s; *s >= '0' && *s <= '9' && count < 18; ++s, ++count) {
+      read.digits = read.digits * 10 + (*s - '0');
+      ++read.places;
     }
   }
-  if (digits == 0 || (*s >= '0' && *s <= '9')) return false;
-  value = (negative ? -whole : whole) / divisor;
+  if (count == 0 || (*s >= '0' && *s <= '9')) return false;
+  number = read;
   *end = s;
   return true;
+}
+
+// `number` rounded to `places` places (half away from zero), in whole
+// numbers, so that "6.985" is 6.99 whatever the nearest double is.
+Decimal roundTo(Decimal number, int places) {
+  if (number.places <= places) return number;
+  long long cut = 1;
+  for (; number.places > places; --number.places) cut *= 10;
+  const long long tail = number.digits % cut;
+  number.digits = number.digits / cut + (2 * tail >= cut ? 1 : 0);
+  return number;
+}
+
+// The number's value. Its digits are divided once, so "0.25" comes out as
+// exactly 0.25, and a rounded text as exactly the value snapPlain gives.
+double valueOf(const Decimal& number) {
+  double divisor = 1.0;
+  for (int i = 0; i < number.places; ++i) divisor *= 10;
+  const double whole = static_cast<double>(number.digits);
+  return (number.negative ? -whole : whole) / divisor;
 }
 
 // The entry of list `p` (parameter `id`) that `s` (simplified) names, or -1.
@@ -157,13 +182,18 @@ bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized) {
   simplify(p.units, units, sizeof units);
   double value = 0.0;
   const char* rest = s;
+  Decimal number;
   if (id == kOutputLevelId && std::strncmp(s, "-inf", 4) == 0) {
     value = 0.0;
     rest = s + 4;
-  } else if (!readDecimal(s, value, &rest)) {
+  } else if (!readDecimal(s, number, &rest)) {
     return false;
   } else if (id == kOutputLevelId) {
-    value = std::pow(10.0, value / 20.0);
+    value = std::pow(10.0, valueOf(number) / 20.0);
+  } else {
+    // What is typed lands on a value its own text shows exactly, as the
+    // panel's edits do: more decimals than the text shows are rounded.
+    value = valueOf(roundTo(number, p.decimals));
   }
   // Degrees may also be typed "deg".
   const bool degrees = units[0] == kDegreeSign;

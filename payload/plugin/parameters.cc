@@ -58,31 +58,9 @@ const ParamId kSavedIds[kSavedParamCount] = {
     kRateId,  kDepthId,     kBypassId,  kSyncId,   kDivisionId,
     kShapeId, kSmoothingId, kSpreadId, kOffsetId};
 
-double& Settings::operator[](ParamId id) {
-  switch (id) {
-    case kRateId:
-      return rate;
-    case kDepthId:
-      return depth;
-    case kBypassId:
-      return bypass;
-    case kSyncId:
-      return sync;
-    case kDivisionId:
-      return division;
-    case kShapeId:
-      return shape;
-    case kSmoothingId:
-      return smoothing;
-    case kSpreadId:
-      return spread;
-    default:
-      return offset;
-  }
-}
-
-double Settings::operator[](ParamId id) const {
-  return const_cast<Settings&>(*this)[id];
+Settings::Settings() {
+  for (double& value : plain) value = 0.0;
+  for (ParamId id : kSavedIds) plain[id] = kParams[id].defaultValue;
 }
 
 const Param& param(vst3::ParamID id) { return kParams[id]; }
@@ -150,6 +128,15 @@ bool isValidPlain(vst3::ParamID id, double plain) {
 
 int stepCount(vst3::ParamID id) {
   return isParam(id) ? kParams[id].stepCount : 0;
+}
+
+double snapPlain(vst3::ParamID id, double plain) {
+  if (!isParam(id) || id == kOutputLevelId) return plain;
+  const Param& p = kParams[id];
+  if (p.stepCount > 0) return std::round(plain);
+  double scale = 1.0;
+  for (int i = 0; i < p.decimals; ++i) scale *= 10.0;
+  return std::round(plain * scale) / scale;
 }
 
 bool describe(vst3::ParamID id, vst3::ParameterInfo& info) {

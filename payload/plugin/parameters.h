@@ -41,24 +41,15 @@ constexpr int kDefaultDivision = 8;
 // Length of note value `index` (0 to kDivisionCount - 1) in quarter notes.
 double divisionQuarters(int index);
 
-// The plug-in's settings as plain values: rate in Hz (0.1 to 20), depth in
-// percent (0 to 100), bypass and sync 0 or 1, division a note value's index,
-// shape a shape's index (0 Sine to 5 Random), smoothing in percent (0 to
-// 100), spread in degrees (0 to 180) and offset in degrees (0 to 360).
+// The plug-in's settings: the plain value of every saved parameter, by
+// ParamId (rate in Hz, 0.1 to 20; depth in percent, 0 to 100; bypass and
+// sync 0 or 1; division a note value's index; shape a shape's index, 0 Sine
+// to 5 Random; smoothing in percent, 0 to 100; spread in degrees, 0 to 180;
+// offset in degrees, 0 to 360). Made with each parameter's default; the
+// places of ids that are not saved hold 0.
 struct Settings {
-  double rate = 4.0;
-  double depth = 50.0;
-  double bypass = 0.0;
-  double sync = 0.0;
-  double division = kDefaultDivision;
-  double shape = 0.0;
-  double smoothing = 0.0;
-  double spread = 0.0;
-  double offset = 0.0;
-
-  // The value of saved parameter `id` (one of kSavedIds).
-  double& operator[](ParamId id);
-  double operator[](ParamId id) const;
+  Settings();
+  double plain[kSavedIdLimit];
 };
 
 // Plain value of parameter `id` at normalized value `normalized` (0 to 1),
@@ -79,6 +70,12 @@ bool isValidPlain(vst3::ParamID id, double plain);
 
 // The number of steps of a switch or list parameter; 0 for a continuous one.
 int stepCount(vst3::ParamID id);
+
+// `plain` as the parameter's text shows it: a continuous value rounded to
+// the decimals of its text (Rate to 0.01 Hz, Depth to 0.1 %, Smoothing to
+// 1 %, Spread, Offset and Cycle position to 1°), a switch or list to its
+// nearest entry. The output level, shown in dB, stays as it is.
+double snapPlain(vst3::ParamID id, double plain);
 
 // Fills `info` for parameter `id`; false for an unknown id.
 bool describe(vst3::ParamID id, vst3::ParameterInfo& info);

@@ -79,10 +79,7 @@ Processor::Processor()
       smoothing_(followedRange(kSmoothingId)),
       spread_(followedRange(kSpreadId)),
       offset_(followedRange(kOffsetId)) {
-  const Settings defaults;
-  for (int id = 0; id < kSavedIdLimit; ++id) {
-    targets_[id] = isSaved(id) ? defaults[static_cast<ParamId>(id)] : 0.0;
-  }
+  setTargets(Settings());
   for (Follower* follower : {&smoothing_, &spread_, &offset_}) {
     follower->setLeaps(true);
   }
@@ -101,6 +98,8 @@ vst3::tresult Processor::queryInterface(const vst3::TUID iid, void** obj) {
     *obj = static_cast<vst3::IAudioProcessor*>(this);
   } else if (vst3::sameUid(iid, vst3::kIProcessContextRequirementsIid)) {
     *obj = static_cast<vst3::IProcessContextRequirements*>(this);
+  } else if (vst3::sameUid(iid, vst3::kIConnectionPointIid)) {
+    *obj = static_cast<vst3::IConnectionPoint*>(this);
   } else {
     *obj = nullptr;
     return vst3::kNoInterface;
@@ -120,9 +119,15 @@ std::uint32_t Processor::release() {
   return left;
 }
 
-vst3::tresult Processor::initialize(vst3::FUnknown*) { return vst3::kResultOk; }
+vst3::tresult Processor::initialize(vst3::FUnknown* context) {
+  link_.initialize(context);
+  return vst3::kResultOk;
+}
 
-vst3::tresult Processor::terminate() { return vst3::kResultOk; }
+vst3::tresult Processor::terminate() {
+  link_.drop();
+  return vst3::kResultOk;
+}
 
 vst3::tresult Processor::getControllerClassId(vst3::TUID classId) {
   if (classId == nullptr) return vst3::kInvalidArgument;
@@ -164,22 +169,60 @@ vst3::tresult Processor::activateBus(std::int32_t type, std::int32_t dir,
 }
 
 vst3::tresult Processor::setActive(vst3::TBool state) {
-  if (state) reset();
+  if (state) {
+    reset();
+  } else {
+    audioRunning_ = false;
+  }
   return vst3::kResultOk;
+}
+
+void Processor::setTargets(const Settings& settings) {
+  for (ParamId id : kSavedIds) targets_[id] = settings.plain[id];
+  // After the targets: the audio thread reads them again once it sees this.
+  ++stateWrites_;
 }
 
 vst3::tresult Processor::setState(vst3::IBStream* state) {
   Settings settings;
   if (!readState(state, settings)) return vst3::kResultFalse;
-  for (ParamId id : kSavedIds) targets_[id] = settings[id];
-  ++stateWrites_;
+  setTargets(settings);
+  // Some hosts load the processor's state alone: the controller learns of
+  // it here, whatever else the host does.
+  link_.send(kStateLoadedMessage, settings);
   return vst3::kResultOk;
 }
 
 vst3::tresult Processor::getState(vst3::IBStream* state) {
   Settings settings;
-  for (ParamId id : kSavedIds) settings[id] = targets_[id];
+  for (ParamId id : kSavedIds) settings.plain[id] = targets_[id];
   return writeState(state, settings) ? vst3::kResultOk : vst3::kResultFalse;
+}
+
+vst3::tresult Processor::connect(vst3::IConnectionPoint* other) {
+  return link_.connect(other);
+}
+
+vst3::tresult Processor::disconnect(vst3::IConnectionPoint* other) {
+  return link_.disconnect(other);
+}
+
+vst3::tresult Processor::notify(vst3::IMessage* message) {
+  if (message == nullptr) return vst3::kInvalidArgument;
+  Settings settings;
+  switch (readMessage(message, settings)) {
+    case MessageKind::kValues:
+      // While audio runs, the same edits come in the host's queues, and a
+      // late copy must not pull the sound back.
+      if (!audioRunning_) setTargets(settings);
+      return vst3::kResultOk;
+    case MessageKind::kStateLoaded:
+      setTargets(settings);
+      return vst3::kResultOk;
+    case MessageKind::kUnknown:
+      break;
+  }
+  return vst3::kResultFalse;
 }
 
 vst3::tresult Processor::setBusArrangements(vst3::SpeakerArrangement* inputs,
@@ -243,7 +286,11 @@ vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
 }
 
 vst3::tresult Processor::setProcessing(vst3::TBool state) {
-  if (state) reset();
+  if (state) {
+    reset();
+  } else {
+    audioRunning_ = false;
+  }
   return vst3::kResultOk;
 }
 
@@ -273,6 +320,7 @@ void Processor::reset() {
   lfo_.setSpread(spread_.value(), 0.0, false);
   lfo_.setOffset(offset_.value(), 0.0, false);
   fresh_ = true;
+  audioRunning_ = false;
 }
 
 double Processor::heardDepth() const {
@@ -435,16 +483,16 @@ void Processor::keepTargets(const Automation& automation) {
   bool touched = false;
   for (ParamId id : kSavedIds) touched = touched || automation.lane(id).touched();
   if (!touched) return;
-  Settings reached;
-  reached.rate = rate_.target();
-  reached.depth = depth_.target() * plainPerFollowed(kDepthId);
-  reached.bypass = bypass_.target();
-  reached.sync = sync_ ? 1.0 : 0.0;
-  reached.division = division_;
-  reached.shape = static_cast<double>(lfo_.shape());
-  reached.smoothing = smoothing_.target() * plainPerFollowed(kSmoothingId);
-  reached.spread = spread_.target() * plainPerFollowed(kSpreadId);
-  reached.offset = offset_.target() * plainPerFollowed(kOffsetId);
+  double reached[kSavedIdLimit] = {};
+  reached[kRateId] = rate_.target();
+  reached[kDepthId] = depth_.target() * plainPerFollowed(kDepthId);
+  reached[kBypassId] = bypass_.target();
+  reached[kSyncId] = sync_ ? 1.0 : 0.0;
+  reached[kDivisionId] = division_;
+  reached[kShapeId] = static_cast<double>(lfo_.shape());
+  reached[kSmoothingId] = smoothing_.target() * plainPerFollowed(kSmoothingId);
+  reached[kSpreadId] = spread_.target() * plainPerFollowed(kSpreadId);
+  reached[kOffsetId] = offset_.target() * plainPerFollowed(kOffsetId);
   for (ParamId id : kSavedIds) {
     if (!automation.lane(id).touched()) continue;
     targets_[id] = reached[id];
@@ -608,6 +656,9 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
 
 vst3::tresult Processor::process(vst3::ProcessData& data) {
   const int samples = data.numSamples > 0 ? data.numSamples : 0;
+  if (samples > 0 && !audioRunning_.load(std::memory_order_relaxed)) {
+    audioRunning_.store(true, std::memory_order_relaxed);
+  }
   Automation& automation = automation_;
   automation.start(data.inputParameterChanges, samples);
   const Transport transport = readTransport(data.processContext);

@@ -6,7 +6,9 @@
 #include "plugin/automation.h"
 #include "plugin/engine/follower.h"
 #include "plugin/engine/lfo.h"
+#include "plugin/link.h"
 #include "plugin/parameters.h"
+#include "plugin/vst3/connection.h"
 #include "plugin/vst3/processing.h"
 
 namespace quorvel {
@@ -15,10 +17,12 @@ namespace quorvel {
 static_assert(std::atomic<double>::is_always_lock_free);
 
 // The audio side of Quorvel: a tremolo with one input and one output bus,
-// both stereo or both mono.
+// both stereo or both mono. Connected to the controller, it takes the
+// controller's edits while no audio runs, and tells it of states it loads.
 class Processor : public vst3::IComponent,
                   public vst3::IAudioProcessor,
-                  public vst3::IProcessContextRequirements {
+                  public vst3::IProcessContextRequirements,
+                  public vst3::IConnectionPoint {
  public:
   // Made with one reference, which the caller owns.
   static Processor* create();
@@ -66,6 +70,11 @@ class Processor : public vst3::IComponent,
   // IProcessContextRequirements
   std::uint32_t getProcessContextRequirements() override;
 
+  // IConnectionPoint
+  vst3::tresult connect(vst3::IConnectionPoint* other) override;
+  vst3::tresult disconnect(vst3::IConnectionPoint* other) override;
+  vst3::tresult notify(vst3::IMessage* message) override;
+
  private:
   // What the block's ProcessContext says of the song.
   struct Transport {
@@ -88,8 +97,11 @@ class Processor : public vst3::IComponent,
     alignas(64) Sample gains[2][Lfo::kCell];
   };
 
-  // Starts the sound afresh: phase 0, every value at its target.
+  // Starts the sound afresh: phase 0, every value at its target; no audio
+  // has run since.
   void reset();
+  // Makes `settings` the targets.
+  void setTargets(const Settings& settings);
   // Takes targets that setState changed since the last block.
   void takeNewTargets();
   // The depth heard at the last sample taken: none when bypassed.
@@ -129,6 +141,13 @@ class Processor : public vst3::IComponent,
   double taken_[kSavedIdLimit];
   // Channels of both buses: 2 or 1.
   std::atomic<int> channels_{2};
+  // A block with samples was processed since processing or the processor
+  // was last switched on, and neither has been switched off since: the
+  // host's parameter queues bring the edits, and the controller's messages
+  // of them are late copies.
+  std::atomic<bool> audioRunning_{false};
+  // The controller's end of the connection (main thread only).
+  Link link_;
 
   // What the audio follows, sample by sample: rate in Hz, depth 0 to 1,
   // how far bypassed (0 to 1), Smoothing 0 to 1, and Spread and Offset in

@@ -1,6 +1,5 @@
 #include "plugin/state.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace quorvel {
@@ -16,6 +15,7 @@ struct Version {
 };
 constexpr Version kVersions[] = {{1, 3}, {2, 5}, {3, kSavedParamCount}};
 constexpr Version kNewest = kVersions[sizeof kVersions / sizeof *kVersions - 1];
+static_assert(kNewest.values * sizeof(double) == kValuesSize);
 
 bool readExactly(vst3::IBStream* stream, void* buffer, std::int32_t size) {
   std::int32_t done = 0;
@@ -42,18 +42,39 @@ const Version* versionOf(const std::uint32_t header[2]) {
   return nullptr;
 }
 
+// Takes the first `count` of kSavedIds from `values` (in that order) into
+// `settings` if every one is in range; the rest are their defaults. A
+// switch or list is taken to its nearest entry.
+bool take(const double* values, int count, Settings& settings) {
+  for (int i = 0; i < count; ++i) {
+    if (!isValidPlain(kSavedIds[i], values[i])) return false;
+  }
+  Settings read;
+  for (int i = 0; i < count; ++i) {
+    const ParamId id = kSavedIds[i];
+    read.plain[id] = stepCount(id) > 0 ? snapPlain(id, values[i]) : values[i];
+  }
+  settings = read;
+  return true;
+}
+
 }  // namespace
+
+void packValues(const Settings& settings, double values[kSavedParamCount]) {
+  for (int i = 0; i < kSavedParamCount; ++i) {
+    values[i] = settings.plain[kSavedIds[i]];
+  }
+}
 
 bool writeState(vst3::IBStream* stream, const Settings& settings) {
   if (stream == nullptr) return false;
-  constexpr int kBodySize = kNewest.values * sizeof(double);
-  unsigned char record[12 + kBodySize];
-  const std::uint32_t header[2] = {kNewest.number, kBodySize};
-  double body[kNewest.values];
-  for (int i = 0; i < kNewest.values; ++i) body[i] = settings[kSavedIds[i]];
+  unsigned char record[12 + kValuesSize];
+  const std::uint32_t header[2] = {kNewest.number, kValuesSize};
+  double values[kSavedParamCount];
+  packValues(settings, values);
   std::memcpy(record, kMagic, 4);
   std::memcpy(record + 4, header, sizeof header);
-  std::memcpy(record + 12, body, sizeof body);
+  std::memcpy(record + 12, values, kValuesSize);
   return writeExactly(stream, record, sizeof record);
 }
 
@@ -65,19 +86,19 @@ bool readState(vst3::IBStream* stream, Settings& settings) {
   std::memcpy(header, head + 4, sizeof header);
   const Version* version = versionOf(header);
   if (std::memcmp(head, kMagic, 4) != 0 || version == nullptr) return false;
-  double body[kSavedParamCount];
-  if (!readExactly(stream, body, static_cast<std::int32_t>(header[1]))) {
+  double values[kSavedParamCount];
+  if (!readExactly(stream, values, static_cast<std::int32_t>(header[1]))) {
     return false;
   }
-  Settings read;
-  for (int i = 0; i < version->values; ++i) {
-    const ParamId id = kSavedIds[i];
-    if (!isValidPlain(id, body[i])) return false;
-    // A list's value is the index of an entry.
-    read[id] = param(id).names != nullptr ? std::round(body[i]) : body[i];
-  }
-  settings = read;
-  return true;
+  // What an older version does not hold reads as the default.
+  return take(values, version->values, settings);
+}
+
+bool readValues(const void* data, std::uint32_t size, Settings& settings) {
+  if (data == nullptr || size != kValuesSize) return false;
+  double values[kSavedParamCount];
+  std::memcpy(values, data, sizeof values);
+  return take(values, kSavedParamCount, settings);
 }
 
 }  // namespace quorvel

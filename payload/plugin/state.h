@@ -1,6 +1,8 @@
 #ifndef QUORVEL_PLUGIN_STATE_H_
 #define QUORVEL_PLUGIN_STATE_H_
 
+#include <cstdint>
+
 #include "plugin/parameters.h"
 #include "plugin/vst3/base.h"
 
@@ -14,9 +16,20 @@ namespace quorvel {
 // their defaults: version 2 (40 bytes) rate to division, version 1 (24
 // bytes), as the first release saved it, rate, depth and bypass. Reading
 // refuses any other header, a short stream and values out of range, and
-// leaves `settings` alone then. Writing writes the newest version.
+// leaves `settings` alone then; a switch or list is taken to its nearest
+// entry. Writing writes the newest version.
 bool writeState(vst3::IBStream* stream, const Settings& settings);
 bool readState(vst3::IBStream* stream, Settings& settings);
+
+// Every saved parameter's plain value as the newest state holds them:
+// kSavedParamCount doubles in the order of kSavedIds, kValuesSize bytes.
+constexpr std::uint32_t kValuesSize = kSavedParamCount * sizeof(double);
+void packValues(const Settings& settings, double values[kSavedParamCount]);
+
+// Reads `size` bytes at `data` as packValues writes them (in the machine's
+// order): false, leaving `settings` alone, for another size or a value out
+// of range. A switch or list is taken to its nearest entry.
+bool readValues(const void* data, std::uint32_t size, Settings& settings);
 
 }  // namespace quorvel
 

@@ -2,7 +2,7 @@
 # Runs one of the plug-in's fuzz targets for a bounded time, from seeds of
 # what hosts really send, and fails on the first fault it finds:
 #   run_fuzz.sh TARGET FUZZER WORK_DIR SECONDS
-# TARGET is state, parse or process; FUZZER the built target. Inputs found
+# TARGET is state, parse, process or message; FUZZER the built target. Inputs found
 # along the way are kept in WORK_DIR/TARGET/corpus for the next run; a fault
 # leaves its input in WORK_DIR/TARGET and prints its bytes.
 set -euo pipefail
@@ -37,6 +37,14 @@ elif target == "parse":
              (9, "270 deg"), (11, "45\u00b0")]
     found = {str(i): bytes([p]) + t.encode("utf-16-le")
              for i, (p, t) in enumerate(texts)}
+elif target == "message":
+    # Id (0: values, 1: state loaded), attribute and audio flags, then the
+    # values as the plug-in sends them.
+    values = struct.pack("<5d", 6.99, 80.0, 0.0, 1.0, 13.0)
+    found = {"values": bytes([0, 0]) + values,
+             "loaded": bytes([1, 0]) + values,
+             "while audio runs": bytes([0, 8]) + values,
+             "short": bytes([1, 0]) + values[:32]}
 else:
     found = {"zeros": bytes(256), "ones": bytes([0xFF]) * 256,
              "ramp": bytes(range(256)) * 2}

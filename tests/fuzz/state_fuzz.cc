@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   quorvel::Settings settings;
   if (!quorvel::readState(&in, settings)) return 0;
   for (quorvel::ParamId id : quorvel::kSavedIds) {
-    if (!quorvel::isValidPlain(id, settings[id])) std::abort();
-  }
-  // Lists hold an entry's index.
-  for (double entry : {settings.bypass, settings.sync, settings.division,
-                       settings.shape}) {
-    if (entry != static_cast<int>(entry)) std::abort();
+    const double plain = settings.plain[id];
+    if (!quorvel::isValidPlain(id, plain)) std::abort();
+    // A switch or list holds one of its entries.
+    if (quorvel::stepCount(id) > 0 && plain != static_cast<int>(plain)) {
+      std::abort();
+    }
   }
   MemoryStream out;
   quorvel::Settings again;

@@ -18,6 +18,11 @@ class EditTarget {
   virtual double defaultValue(int id) = 0;
   // Steps of a switch or list; 0 for a continuous parameter.
   virtual int stepCount(int id) = 0;
+  // The value nearest `normalized` that the parameter's text shows exactly
+  // (a continuous value at the precision of its text, a list's entry), so
+  // that the text reads the same wherever it is held, a host's 32-bit
+  // float included. The panel edits only such values.
+  virtual double snap(int id, double normalized) = 0;
 
   virtual void beginEdit(int id) = 0;
   virtual void performEdit(int id, double normalized) = 0;

@@ -68,6 +68,7 @@ enum class ViewKind {
   kSwitch,
   kStepper,
   kMeter,
+  kArea,
 };
 
 // Colours of text, 0 to 1.
@@ -96,6 +97,7 @@ constexpr View kViews[] = {
     {ViewKind::kPicture, 0, 0, 480, 44, -1, {kHeader, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kPicture, 8, 4, 36, 36, -1, {kLogo, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kLabel, 52, 14, 140, 16, -1, {kNoPicture, kNoPicture, kNoPicture}, "QUORVEL 1.1.7", 14, {0.85, 0.86, 0.9}},
+    {ViewKind::kArea, 340, 8, 124, 28, 2, {kNoPicture, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kLabel, 340, 17, 64, 10, -1, {kNoPicture, kNoPicture, kNoPicture}, "BYPASS", 9, {0.85, 0.86, 0.9}},
     {ViewKind::kLed, 410, 14, 16, 16, 2, {kLedOff, kLedOn, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kButton, 436, 8, 28, 28, 2, {kBypassButton, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},

@@ -76,7 +76,11 @@ bool findXcb(LibraryHandle& lib, XcbFunctions& f) {
          lib.find(f.getInputFocus, "xcb_get_input_focus") &&
          lib.find(f.getInputFocusReply, "xcb_get_input_focus_reply") &&
          lib.find(f.flush, "xcb_flush") &&
-         lib.find(f.pollForEvent, "xcb_poll_for_event");
+         lib.find(f.pollForEvent, "xcb_poll_for_event") &&
+         lib.find(f.internAtom, "xcb_intern_atom") &&
+         lib.find(f.internAtomReply, "xcb_intern_atom_reply") &&
+         lib.find(f.changeProperty, "xcb_change_property") &&
+         lib.find(f.sendEvent, "xcb_send_event");
 }
 
 bool findCairo(LibraryHandle& lib, CairoFunctions& f) {

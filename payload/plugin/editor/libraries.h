@@ -35,6 +35,10 @@ struct XcbFunctions {
   decltype(&::xcb_get_input_focus_reply) getInputFocusReply;
   decltype(&::xcb_flush) flush;
   decltype(&::xcb_poll_for_event) pollForEvent;
+  decltype(&::xcb_intern_atom) internAtom;
+  decltype(&::xcb_intern_atom_reply) internAtomReply;
+  decltype(&::xcb_change_property) changeProperty;
+  decltype(&::xcb_send_event) sendEvent;
 };
 
 // The functions of cairo the editor calls.

@@ -16,12 +16,15 @@ constexpr double kPi = 3.14159265358979323846;
 // right (value 1); cairo's angles run clockwise from the right.
 constexpr double kKnobStart = -1.25 * kPi;
 constexpr double kKnobSweep = 1.5 * kPi;
-// Arrow areas at the ends of the Division display, in panel units.
-constexpr int kStepperArrowWidth = 24;
-
 bool takesInput(ViewKind kind) {
   return kind == ViewKind::kKnob || kind == ViewKind::kSwitch ||
-         kind == ViewKind::kButton || kind == ViewKind::kStepper;
+         kind == ViewKind::kButton || kind == ViewKind::kStepper ||
+         kind == ViewKind::kArea;
+}
+
+// Whether a view of `kind` draws its parameter's value.
+bool showsValue(ViewKind kind) {
+  return kind != ViewKind::kMeter && kind != ViewKind::kArea;
 }
 
 int meterView() {
@@ -80,7 +83,7 @@ void Panel::markView(int index) {
 
 void Panel::markParameter(int id) {
   for (int i = 0; i < layout::kViewCount; ++i) {
-    if (kViews[i].parameter == id && kViews[i].kind != ViewKind::kMeter) {
+    if (kViews[i].parameter == id && showsValue(kViews[i].kind)) {
       markView(i);
     }
   }
@@ -139,7 +142,7 @@ int Panel::controlAt(int x, int y) const {
 }
 
 void Panel::edit(int id, double normalized) {
-  normalized = clampUnit(normalized);
+  normalized = target_.snap(id, clampUnit(normalized));
   target_.performEdit(id, normalized);
   show(id, normalized);
 }
@@ -186,10 +189,12 @@ void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
         target_.beginEdit(id);
         dragView_ = index;
         dragLastY_ = y;
+        dragValue_ = values_[id];
       }
       break;
     case ViewKind::kSwitch:
     case ViewKind::kButton:
+    case ViewKind::kArea:
       gesture(id, values_[id] >= 0.5 ? 0.0 : 1.0);
       break;
     case ViewKind::kStepper: {
@@ -216,9 +221,9 @@ void Panel::motion(int, int y, bool shift) {
   const int id = kViews[dragView_].parameter;
   const double units = static_cast<double>(dragLastY_ - y) / scale_;
   dragLastY_ = y;
-  const double next = clampUnit(
-      values_[id] + units * (shift ? kFineDragPerUnit : kDragPerUnit));
-  if (next != values_[id]) edit(id, next);
+  dragValue_ =
+      clampUnit(dragValue_ + units * (shift ? kFineDragPerUnit : kDragPerUnit));
+  if (target_.snap(id, dragValue_) != values_[id]) edit(id, dragValue_);
 }
 
 void Panel::release(Button button) {
@@ -243,7 +248,7 @@ void Panel::draw(cairo_t* cr, const Pictures& pictures,
     // Strokes of text and anti-aliased edges reach a little beyond.
     const PixelRect bounds = {(v.x - 2) * scale_, (v.y - 2) * scale_,
                               (v.width + 4) * scale_, (v.height + 4) * scale_};
-    if (overlaps(bounds, area)) drawView(cr, pictures, v);
+    if (overlaps(bounds, area)) drawView(cr, pictures, i);
   }
   cairo_.restore(cr);
 }
@@ -296,16 +301,28 @@ void Panel::drawKnob(cairo_t* cr, const Pictures& pictures,
   cairo_.restore(cr);
 }
 
-void Panel::drawValueText(cairo_t* cr, const View& view) const {
-  char text[64];
-  target_.text(view.parameter, values_[view.parameter], text, sizeof text);
-  cairo_.setSourceRgb(cr, view.colour.red, view.colour.green, view.colour.blue);
-  drawText(cairo_, cr, text, view.x + view.width / 2.0,
-           view.y + view.height / 2.0, view.textSize);
+double Panel::textRoom(const View& view) {
+  const int arrows = view.kind == ViewKind::kStepper ? kStepperArrowWidth : 0;
+  return view.width - 2 * arrows - 2 * kTextMargin;
 }
 
-void Panel::drawView(cairo_t* cr, const Pictures& pictures,
-                     const View& view) const {
+FittedText Panel::valueText(int index) const {
+  const View& view = kViews[index];
+  char text[64];
+  target_.text(view.parameter, values_[view.parameter], text, sizeof text);
+  return fitText(text, view.textSize, textRoom(view));
+}
+
+void Panel::drawValueText(cairo_t* cr, int index) const {
+  const View& view = kViews[index];
+  const FittedText shown = valueText(index);
+  cairo_.setSourceRgb(cr, view.colour.red, view.colour.green, view.colour.blue);
+  drawText(cairo_, cr, shown.text, view.x + view.width / 2.0,
+           view.y + view.height / 2.0, shown.size);
+}
+
+void Panel::drawView(cairo_t* cr, const Pictures& pictures, int index) const {
+  const View& view = kViews[index];
   const bool on = view.parameter >= 0 && values_[view.parameter] >= 0.5;
   switch (view.kind) {
     case ViewKind::kPicture:
@@ -327,12 +344,12 @@ void Panel::drawView(cairo_t* cr, const Pictures& pictures,
       break;
     case ViewKind::kValue:
       drawPicture(cr, pictures, view.pictures[0], view.x, view.y);
-      drawValueText(cr, view);
+      drawValueText(cr, index);
       break;
     case ViewKind::kStepper:
       drawPicture(cr, pictures, view.pictures[0], view.x, view.y);
       drawPicture(cr, pictures, view.pictures[1], view.x, view.y);
-      drawValueText(cr, view);
+      drawValueText(cr, index);
       break;
     case ViewKind::kMeter: {
       drawPicture(cr, pictures, view.pictures[0], view.x, view.y);
@@ -347,6 +364,9 @@ void Panel::drawView(cairo_t* cr, const Pictures& pictures,
       }
       break;
     }
+    case ViewKind::kArea:
+      // Takes input for the views it lies under; draws nothing.
+      break;
   }
 }
 

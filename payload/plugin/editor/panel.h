@@ -8,6 +8,7 @@
 #include "plugin/editor/layout.h"
 #include "plugin/editor/libraries.h"
 #include "plugin/editor/pictures.h"
+#include "plugin/editor/stroke_font.h"
 
 namespace quorvel {
 
@@ -63,6 +64,13 @@ class Panel {
   // The view at (x, y) in device pixels that takes pointer input, or -1.
   int controlAt(int x, int y) const;
 
+  // The text view `index` (of layout::kViews) shows for its parameter's
+  // value now, fitted to the room the view leaves it (see fitText).
+  FittedText valueText(int index) const;
+  // Panel units a view leaves the ink of its value's text: its width less,
+  // for a stepper, the arrow area at each end, and less a margin each side.
+  static double textRoom(const layout::View& view);
+
   // Marks everything, or one area, as needing drawing.
   void markAll();
   void markArea(const PixelRect& rect) { dirty_.add(rect); }
@@ -70,6 +78,13 @@ class Panel {
 
   // Draws the area `area` (device pixels) of the panel with `pictures`.
   void draw(cairo_t* cr, const Pictures& pictures, const PixelRect& area) const;
+
+  // The areas at the ends of a stepper that step back and on, in panel
+  // units; a click between them goes on to the next entry.
+  static constexpr int kStepperArrowWidth = 24;
+  // Panel units kept clear between a value's text and the arrow areas, or
+  // the edges of a display without arrows.
+  static constexpr double kTextMargin = 4.0;
 
   static constexpr double kMeterFloorDb = -60.0;
   static constexpr double kMeterFallDbPerSecond = 30.0;
@@ -88,13 +103,12 @@ class Panel {
   void edit(int id, double normalized);
   void gesture(int id, double normalized);
   void step(const layout::View& view, int direction, bool shift);
-  void drawView(cairo_t* cr, const Pictures& pictures,
-                const layout::View& view) const;
+  void drawView(cairo_t* cr, const Pictures& pictures, int index) const;
   void drawPicture(cairo_t* cr, const Pictures& pictures,
                    layout::Picture picture, double x, double y) const;
   void drawKnob(cairo_t* cr, const Pictures& pictures,
                 const layout::View& view) const;
-  void drawValueText(cairo_t* cr, const layout::View& view) const;
+  void drawValueText(cairo_t* cr, int index) const;
   int meterPixelsFor(double db) const;
 
   const CairoFunctions& cairo_;
@@ -107,9 +121,12 @@ class Panel {
   int meterPixels_ = 0;
   DirtyRegion dirty_;
 
-  // A knob being dragged (-1 for none), and where the pointer was.
+  // A knob being dragged (-1 for none), where the pointer was, and the
+  // value the drag has reached before it is snapped (so that moves smaller
+  // than a step add up).
   int dragView_ = -1;
   int dragLastY_ = 0;
+  double dragValue_ = 0;
   // The last press, for double-clicks.
   int lastPressView_ = -1;
   std::uint32_t lastPressTime_ = 0;

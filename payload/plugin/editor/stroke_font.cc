@@ -1,5 +1,7 @@
 #include "plugin/editor/stroke_font.h"
 
+#include <cstring>
+
 namespace quorvel {
 namespace {
 
@@ -80,13 +82,87 @@ double textWidth(const char* text, double size) {
   return units * unit;
 }
 
+double lineWidth(double size) { return size < 12 ? 1.3 : size / 9; }
+
+double inkWidth(const char* text, double size) {
+  return text[0] == '\0' ? 0.0 : textWidth(text, size) + lineWidth(size);
+}
+
+namespace {
+
+// Copies `from` into `to` (room for 64 bytes), cut to fit.
+void copyCut(const char* from, char* to) {
+  std::size_t length = std::strlen(from);
+  if (length > 63) length = 63;
+  std::memcpy(to, from, length);
+  to[length] = '\0';
+}
+
+// Sets `fitted` to `text` at the largest size from `size` down to
+// `smallest` that fits `room`; false when none does.
+bool fitSize(const char* text, double size, double smallest, double room,
+             FittedText& fitted) {
+  for (double s = size; s >= smallest - 1e-9; s -= kSizeStep) {
+    if (inkWidth(text, s) <= room) {
+      copyCut(text, fitted.text);
+      fitted.size = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The short form of `text`: every word after the first cut to its first
+// letter.
+void shortForm(const char* text, char* out) {
+  int n = 0;
+  bool firstWord = true;
+  bool wordStart = true;
+  for (const char* c = text; *c != '\0' && n < 63; ++c) {
+    if (*c == ' ') {
+      firstWord = false;
+      wordStart = true;
+      // One space between words, however many there were.
+      if (n > 0 && out[n - 1] != ' ') out[n++] = ' ';
+      continue;
+    }
+    if (firstWord || wordStart) out[n++] = *c;
+    wordStart = false;
+  }
+  if (n > 0 && out[n - 1] == ' ') --n;
+  out[n] = '\0';
+}
+
+}  // namespace
+
+FittedText fitText(const char* text, double size, double room) {
+  FittedText fitted;
+  const double smallest = size * kSmallestShare;
+  if (fitSize(text, size, smallest, room, fitted)) return fitted;
+  char brief[64];
+  shortForm(text, brief);
+  if (fitSize(brief, size, smallest, room, fitted)) return fitted;
+  // Cut, at the smallest size, with room left for the dots.
+  fitted.size = smallest;
+  // Room for the dots and the end in fitted.text.
+  std::size_t length = std::strlen(brief);
+  if (length > sizeof fitted.text - 3) length = sizeof fitted.text - 3;
+  for (; length > 0; --length) {
+    std::memcpy(fitted.text, brief, length);
+    std::strcpy(fitted.text + length, "..");
+    if (inkWidth(fitted.text, smallest) <= room) return fitted;
+  }
+  fitted.text[0] = '\0';
+  return fitted;
+}
+
 void drawText(const CairoFunctions& cairo, cairo_t* cr, const char* text,
               double centreX, double centreY, double size) {
   const double unit = size / 6;
   double x = centreX - textWidth(text, size) / 2;
   const double top = centreY - size / 2;
   cairo.save(cr);
-  cairo.setLineWidth(cr, size < 12 ? 1.3 : size / 9);
+  cairo.setLineWidth(cr, lineWidth(size));
   cairo.setLineCap(cr, CAIRO_LINE_CAP_ROUND);
   cairo.setLineJoin(cr, CAIRO_LINE_JOIN_ROUND);
   cairo.newPath(cr);

@@ -15,6 +15,30 @@ namespace quorvel {
 // Width of `text` at letter height `size`.
 double textWidth(const char* text, double size);
 
+// Width of the strokes of letters `size` high.
+double lineWidth(double size);
+
+// Width of the ink of `text` at letter height `size`: its letters and the
+// round ends of their strokes, which reach half a line beyond each side.
+double inkWidth(const char* text, double size);
+
+// A text as it is shown in a box: what is drawn, and at what letter size.
+struct FittedText {
+  char text[64];
+  double size;
+};
+
+// The smallest share of its own letter size a text is shrunk to.
+constexpr double kSmallestShare = 0.8;
+
+// `text` fitted to `room` units of ink: as it is, with letters `size` high
+// or smaller, down to kSmallestShare of that; else its short form, every
+// word after the first cut to its first letter ("1/16 triplet" becomes
+// "1/16 t"), likewise; else the short form at the smallest size, cut and
+// ended with "..". Letter sizes go down in steps of kSizeStep.
+FittedText fitText(const char* text, double size, double room);
+constexpr double kSizeStep = 0.25;
+
 // Draws `text` with letters `size` high, centred on (centreX, centreY), in
 // the current source colour.
 void drawText(const CairoFunctions& cairo, cairo_t* cr, const char* text,

@@ -1,14 +1,37 @@
 #include "plugin/editor/window.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace quorvel {
 namespace {
 
-// The events the window takes.
+// The events the window takes: drawing, the pointer, and its own mapping
+// and parent.
 constexpr std::uint32_t kEventMask =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
-    XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;
+    XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION |
+    XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+// The XEmbed protocol: the window's _XEMBED_INFO (version, flags), and the
+// _XEMBED messages, whose data32[1] is the message and data32[2] its
+// detail.
+constexpr std::uint32_t kXembedVersion = 0;
+constexpr std::uint32_t kXembedMapped = 1 << 0;
+enum XembedMessage : std::uint32_t {
+  kEmbeddedNotify = 0,
+  kWindowActivate = 1,
+  kWindowDeactivate = 2,
+  kFocusIn = 4,
+  kFocusOut = 5,
+  kFocusNext = 6,
+  kFocusPrev = 7,
+  kModalityOn = 10,
+  kModalityOff = 11,
+};
+// Details of kFocusIn: how the focus came in.
+constexpr std::uint32_t kFocusFirst = 1;
+constexpr std::uint32_t kFocusLast = 2;
 
 Button buttonOf(xcb_button_t detail) { return static_cast<Button>(detail); }
 
@@ -35,7 +58,7 @@ bool EditorWindow::open(std::uint32_t parent, int width, int height) {
   }
   visual_ = findVisual(attributes->visual);
   std::free(attributes);
-  if (visual_ == nullptr) {
+  if (visual_ == nullptr || !internAtoms()) {
     close();
     return false;
   }
@@ -56,6 +79,14 @@ bool EditorWindow::open(std::uint32_t parent, int width, int height) {
     close();
     return false;
   }
+  // An XEmbed host reads this before it maps the window, and maps it only
+  // when it asks to be; a host that only gives a parent sees it mapped here.
+  const std::uint32_t info[] = {kXembedVersion, kXembedMapped};
+  xcb_.changeProperty(connection_, XCB_PROP_MODE_REPLACE, window_, xembedInfo_,
+                      xembedInfo_, 32, 2, info);
+  embedder_ = parent;
+  shown_ = true;
+  modal_ = false;
   xcb_.mapWindow(connection_, window_);
   xcb_.flush(connection_);
   return true;
@@ -76,6 +107,26 @@ xcb_visualtype_t* EditorWindow::findVisual(xcb_visualid_t id) const {
     }
   }
   return nullptr;
+}
+
+bool EditorWindow::internAtoms() {
+  const char* const names[] = {"_XEMBED_INFO", "_XEMBED"};
+  xcb_atom_t* const atoms[] = {&xembedInfo_, &xembed_};
+  // Asked for together, then answered.
+  xcb_intern_atom_cookie_t cookies[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto length = static_cast<std::uint16_t>(std::strlen(names[i]));
+    cookies[i] = xcb_.internAtom(connection_, 0, length, names[i]);
+  }
+  bool all = true;
+  for (int i = 0; i < 2; ++i) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_.internAtomReply(connection_, cookies[i], nullptr);
+    *atoms[i] = reply == nullptr ? xcb_atom_t{XCB_ATOM_NONE} : reply->atom;
+    all = all && *atoms[i] != XCB_ATOM_NONE;
+    std::free(reply);
+  }
+  return all;
 }
 
 bool EditorWindow::makeSurfaces(int width, int height) {
@@ -116,6 +167,7 @@ void EditorWindow::close() {
   xcb_.disconnect(connection_);
   connection_ = nullptr;
   visual_ = nullptr;
+  embedder_ = 0;
 }
 
 int EditorWindow::fileDescriptor() const {
@@ -133,8 +185,10 @@ bool EditorWindow::takeEvents(Panel& panel) {
       }
       case XCB_BUTTON_PRESS: {
         const auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
-        panel.press(e->event_x, e->event_y, buttonOf(e->detail),
-                    shiftHeld(e->state), e->time);
+        if (!modal_) {
+          panel.press(e->event_x, e->event_y, buttonOf(e->detail),
+                      shiftHeld(e->state), e->time);
+        }
         break;
       }
       case XCB_MOTION_NOTIFY: {
@@ -147,12 +201,85 @@ bool EditorWindow::takeEvents(Panel& panel) {
         panel.release(buttonOf(e->detail));
         break;
       }
+      case XCB_UNMAP_NOTIFY:
+        // Hidden, or on its way to another parent. A drag in progress ends
+        // here: the window would not see its button's release.
+        shown_ = false;
+        panel.cancelGesture();
+        break;
+      case XCB_MAP_NOTIFY:
+        // Shown again: what changed meanwhile is still marked, and the
+        // server sends the exposed areas.
+        shown_ = true;
+        break;
+      case XCB_REPARENT_NOTIFY: {
+        // XEmbed messages go to the new parent until an embedder says
+        // otherwise.
+        const auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+        embedder_ = e->parent;
+        break;
+      }
+      case XCB_CLIENT_MESSAGE:
+        takeXembed(*reinterpret_cast<xcb_client_message_event_t*>(event),
+                   panel);
+        break;
       default:
         break;
     }
     std::free(event);
   }
   return !xcb_.connectionHasError(connection_);
+}
+
+void EditorWindow::takeXembed(const xcb_client_message_event_t& event,
+                              Panel& panel) {
+  if (event.type != xembed_ || event.format != 32) return;
+  const std::uint32_t* data = event.data.data32;
+  switch (data[1]) {
+    case kEmbeddedNotify:
+      // data32[3] is the embedder's window, data32[4] its version.
+      if (data[3] != 0) embedder_ = data[3];
+      break;
+    case kWindowActivate:
+    case kWindowDeactivate:
+    case kFocusOut:
+      // The panel looks the same whether or not the host's window is
+      // active or has the focus, and takes no keys.
+      break;
+    case kFocusIn:
+      // The focus came in by Tab or Shift+Tab: with nothing here that takes
+      // keys it goes on to the host's next or previous control, so that
+      // the keyboard stays the host's. Given any other way, it is left.
+      if (data[2] == kFocusFirst) sendXembed(data[0], kFocusNext);
+      if (data[2] == kFocusLast) sendXembed(data[0], kFocusPrev);
+      break;
+    case kModalityOn:
+      // The host shows a modal dialog: no edits until it has gone.
+      modal_ = true;
+      panel.cancelGesture();
+      break;
+    case kModalityOff:
+      modal_ = false;
+      break;
+    default:
+      // Messages for the embedder, and those this window does not know.
+      break;
+  }
+}
+
+void EditorWindow::sendXembed(std::uint32_t time, std::uint32_t message) {
+  if (embedder_ == 0) return;
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof event);
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = embedder_;
+  event.type = xembed_;
+  event.data.data32[0] = time;
+  event.data.data32[1] = message;
+  xcb_.sendEvent(connection_, 0, embedder_, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&event));
+  xcb_.flush(connection_);
 }
 
 void EditorWindow::resize(int width, int height) {
@@ -170,7 +297,7 @@ void EditorWindow::resize(int width, int height) {
 
 void EditorWindow::present(Panel& panel, const Pictures& pictures) {
   DirtyRegion& dirty = panel.dirty();
-  if (connection_ == nullptr || dirty.empty()) return;
+  if (connection_ == nullptr || dirty.empty() || !shown_) return;
   cairo_t* back = cairo_.create(backBuffer_);
   for (int i = 0; i < dirty.count(); ++i) panel.draw(back, pictures, dirty[i]);
   cairo_.surfaceFlush(backBuffer_);

@@ -11,7 +11,9 @@ namespace quorvel {
 
 // The editor's X11 window: a child of the host's window, on a connection to
 // the X server of its own, showing the panel and handing it the pointer
-// input. All the editor does with the window system is here.
+// input. It speaks XEmbed to hosts that embed that way, and follows a host
+// that hides it or moves it to another parent. All the editor does with the
+// window system is here.
 class EditorWindow {
  public:
   explicit EditorWindow(const EditorLibraries& libraries)
@@ -42,12 +44,25 @@ class EditorWindow {
   bool makeSurfaces(int width, int height);
   void dropSurfaces();
   xcb_visualtype_t* findVisual(xcb_visualid_t id) const;
+  // Interns the atoms the window uses; false when the server answers not.
+  bool internAtoms();
+  void takeXembed(const xcb_client_message_event_t& event, Panel& panel);
+  void sendXembed(std::uint32_t time, std::uint32_t message);
 
   const XcbFunctions& xcb_;
   const CairoFunctions& cairo_;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t window_ = 0;
   xcb_visualtype_t* visual_ = nullptr;
+  xcb_atom_t xembedInfo_ = 0;
+  xcb_atom_t xembed_ = 0;
+  // Where XEmbed messages go: the parent, or the embedder that said so.
+  xcb_window_t embedder_ = 0;
+  // False while the host keeps the window unmapped: nothing is drawn, and
+  // what needs drawing waits.
+  bool shown_ = true;
+  // True while the host shows a modal dialog: the panel takes no input.
+  bool modal_ = false;
   // The panel is drawn here, then copied to the window's surface.
   cairo_surface_t* backBuffer_ = nullptr;
   cairo_surface_t* windowSurface_ = nullptr;
