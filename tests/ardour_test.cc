@@ -240,6 +240,7 @@ RunResult runSession(const Sandbox& sandbox, const fs::path& folder,
 // Checks the quietest and loudest windows of a case against the dry level.
 void expectLevels(const SessionReadings& readings, const std::string& name,
                   Expect expect, const std::string& output) {
+  SCOPED_TRACE(name);
   for (int channel : {1, 2}) {
     SCOPED_TRACE("channel " + std::to_string(channel));
     ASSERT_EQ(readings.dry.count(channel), 1u) << output;
@@ -461,7 +462,6 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
     EXPECT_GT(dry, -40.0) << result.output;
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     expectLevels(readings, c.name, c.expect, result.output);
   }
 
@@ -507,10 +507,12 @@ const std::vector<Value> kSavedValues = {
     {"Rate", 7},    {"Shape", 2},   {"Smoothing", 4},
     {"Spread", 180}, {"Offset", 90}, {"Bypass", 0}};
 
-// Saves a session in `run` (whose last case saves it), then opens it in a
-// new Ardour, reads back kSavedValues and hears them played.
+// Saves a session in `run` (whose last case saves it), hearing a tremolo in
+// the cases named `heard`, then opens it in a new Ardour, reads back
+// kSavedValues and hears them played.
 void expectSavedAndHeard(const Sandbox& sandbox,
-                         const std::vector<std::string>& run) {
+                         const std::vector<std::string>& run,
+                         const std::vector<std::string>& heard) {
   const fs::path folder = sandbox.home() / "saved";
   RunResult saving = runSession(sandbox, folder, run);
 
@@ -518,6 +520,9 @@ void expectSavedAndHeard(const Sandbox& sandbox,
   ASSERT_NE(saving.output.find("done\r\n"), std::string::npos) << saving.output;
   ASSERT_TRUE(fs::exists(folder / "quorvel.ardour")) << saving.output;
   const SessionReadings saved = parseReadings(saving.output);
+  for (const std::string& name : heard) {
+    expectLevels(saved, name, Expect::kTremolo, saving.output);
+  }
 
   RunResult reopening = runSession(
       sandbox, folder, {"reopened:Transport=roll,Window=1200,Until=3.2"});
@@ -554,7 +559,8 @@ TEST_F(ArdourTest, SessionSavedWhileStoppedOpensWithItsValuesAndPlaysThem) {
   // The transport never rolls before the session is saved; the edits are
   // heard meanwhile, the cycle running on at the synced rate.
   expectSavedAndHeard(sandbox,
-                      {caseOf("stopped", "", kSavedValues, "Session=save")});
+                      {caseOf("stopped", "", kSavedValues, "Session=save")},
+                      {"stopped"});
 }
 
 // Ardour 7.3 stops calling process when its engine stops, without switching
@@ -576,8 +582,10 @@ TEST_F(ArdourTest,
   const std::vector<Value> stopped(kSavedValues.begin() + 3,
                                    kSavedValues.end());
   expectSavedAndHeard(
-      sandbox, {caseOf("running", "", running, ""),
-                caseOf("stopped", "Engine=stop", stopped, "Session=save")});
+      sandbox,
+      {caseOf("running", "", running, ""),
+       caseOf("stopped", "Engine=stop", stopped, "Session=save")},
+      {"running"});
 }
 
 }  // namespace
