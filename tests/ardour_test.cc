@@ -291,8 +291,8 @@ struct Share {
   int cycles = 0;
 };
 template <typename Holds>
-Share shareOfSong(const std::vector<Window>& windows, int channel,
-                  double cycle, Holds holds) {
+Share shareOfSong(const std::vector<Window>& windows, int channel, double cycle,
+                  Holds holds) {
   Share result;
   if (windows.empty()) return result;
   result.cycles =
@@ -440,9 +440,9 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
     double lower;
     double upper;
   };
-  const Range ranges[] = {{"Rate", 0.1, 20.0},     {"Depth", 0.0, 100.0},
-                          {"Bypass", 0.0, 1.0},    {"Sync", 0.0, 1.0},
-                          {"Division", 0.0, 13.0}, {"Shape", 0.0, 5.0},
+  const Range ranges[] = {{"Rate", 0.1, 20.0},       {"Depth", 0.0, 100.0},
+                          {"Bypass", 0.0, 1.0},      {"Sync", 0.0, 1.0},
+                          {"Division", 0.0, 13.0},   {"Shape", 0.0, 5.0},
                           {"Smoothing", 0.0, 100.0}, {"Spread", 0.0, 180.0},
                           {"Offset", 0.0, 360.0}};
   EXPECT_EQ(readings.ranges.size(), std::size(ranges)) << result.output;
@@ -503,8 +503,8 @@ std::string caseOf(const std::string& name, const std::string& before,
 // cycle lasts a second of the song; Shape 2 is Square. Every value is one
 // its parameter does not start at, but Bypass.
 const std::vector<Value> kSavedValues = {
-    {"Depth", 100}, {"Sync", 1},    {"Division", 5},
-    {"Rate", 7},    {"Shape", 2},   {"Smoothing", 4},
+    {"Depth", 100},  {"Sync", 1},    {"Division", 5},
+    {"Rate", 7},     {"Shape", 2},   {"Smoothing", 4},
     {"Spread", 180}, {"Offset", 90}, {"Bypass", 0}};
 
 // Saves a session in `run` (whose last case saves it), hearing a tremolo in
