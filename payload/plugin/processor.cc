@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "plugin/automation.h"
 #include "plugin/engine/gain_kernels.h"
@@ -61,6 +62,31 @@ bool isMainAudio(std::int32_t type, std::int32_t dir, std::int32_t index) {
          (dir == vst3::kInput || dir == vst3::kOutput) && index == 0;
 }
 
+// A hold on the processor's pending edits for the calling thread, as long as
+// it lives: it waits its turn, or, when the host may be calling from the
+// audio thread, tries once and may not get it.
+class PendingHold {
+ public:
+  PendingHold(std::atomic_flag& flag, bool wait) : flag_(flag) {
+    held_ = !flag_.test_and_set(std::memory_order_acquire);
+    while (!held_ && wait) {
+      std::this_thread::yield();
+      held_ = !flag_.test_and_set(std::memory_order_acquire);
+    }
+  }
+  PendingHold(const PendingHold&) = delete;
+  PendingHold& operator=(const PendingHold&) = delete;
+  ~PendingHold() {
+    if (held_) flag_.clear(std::memory_order_release);
+  }
+
+  bool held() const { return held_; }
+
+ private:
+  std::atomic_flag& flag_;
+  bool held_;
+};
+
 }  // namespace
 
 Processor* Processor::create() {
@@ -79,7 +105,11 @@ Processor::Processor()
       smoothing_(followedRange(kSmoothingId)),
       spread_(followedRange(kSpreadId)),
       offset_(followedRange(kOffsetId)) {
-  setTargets(Settings());
+  const Settings defaults;
+  setTargets(defaults);
+  // The controller starts from the defaults too.
+  for (ParamId id : kSavedIds) pending_.heard[id] = defaults.plain[id];
+  for (bool& edited : pending_.edited) edited = false;
   for (Follower* follower : {&smoothing_, &spread_, &offset_}) {
     follower->setLeaps(true);
   }
@@ -169,6 +199,7 @@ vst3::tresult Processor::activateBus(std::int32_t type, std::int32_t dir,
 }
 
 vst3::tresult Processor::setActive(vst3::TBool state) {
+  settlePending(true);
   if (state) {
     reset();
   } else {
@@ -186,6 +217,7 @@ void Processor::setTargets(const Settings& settings) {
 vst3::tresult Processor::setState(vst3::IBStream* state) {
   Settings settings;
   if (!readState(state, settings)) return vst3::kResultFalse;
+  heardAll(settings);
   setTargets(settings);
   // Some hosts load the processor's state alone: the controller learns of
   // it here, whatever else the host does.
@@ -196,7 +228,73 @@ vst3::tresult Processor::setState(vst3::IBStream* state) {
 vst3::tresult Processor::getState(vst3::IBStream* state) {
   Settings settings;
   for (ParamId id : kSavedIds) settings.plain[id] = targets_[id];
+  {
+    // Edits pending with no block processed since they came are saved: the
+    // audio stopped without processing being switched off (as Ardour's
+    // engine stops), and the host's queues never brought them. While blocks
+    // still flow, a save can fall between a host's late echo of automation
+    // and the next block, and then saves the echo: it differs from what
+    // plays only in a parameter automation moves, by as far as the
+    // automation moved while the host was echoing it (its display's
+    // refresh, some tens of milliseconds), and the automation sets that
+    // parameter again when the song plays. The sound never takes it from
+    // here: the next block drops it.
+    PendingHold hold(pendingHeld_, true);
+    overlayPending(settings, false);
+  }
   return writeState(state, settings) ? vst3::kResultOk : vst3::kResultFalse;
+}
+
+void Processor::heardAll(const Settings& settings) {
+  PendingHold hold(pendingHeld_, true);
+  for (ParamId id : kSavedIds) pending_.heard[id] = settings.plain[id];
+  clearPending();
+}
+
+void Processor::clearPending() {
+  for (bool& edited : pending_.edited) edited = false;
+  pending_.any = false;
+}
+
+void Processor::keepPending(const Settings& settings) {
+  PendingHold hold(pendingHeld_, true);
+  const std::uint64_t now = blocks_.load(std::memory_order_acquire);
+  // Edits a block was processed after are the queues' already: dropped.
+  if (pending_.at != now) clearPending();
+  // A message carries every saved value; the edits are those it changed
+  // since the controller's last word, so that a value the host never told
+  // the controller of (automation it does not echo) is not taken back to
+  // the controller's.
+  for (ParamId id : kSavedIds) {
+    const double value = settings.plain[id];
+    if (value != pending_.heard[id]) {
+      pending_.values[id] = value;
+      pending_.edited[id] = true;
+      pending_.any = true;
+    }
+    pending_.heard[id] = value;
+  }
+  pending_.at = now;
+}
+
+bool Processor::overlayPending(Settings& settings, bool clear) {
+  if (!pending_.any) return false;
+  const bool unplayed = blocks_.load(std::memory_order_acquire) == pending_.at;
+  if (unplayed) {
+    for (ParamId id : kSavedIds) {
+      if (pending_.edited[id]) settings.plain[id] = pending_.values[id];
+    }
+  }
+  if (!unplayed || clear) clearPending();
+  return unplayed;
+}
+
+void Processor::settlePending(bool wait) {
+  PendingHold hold(pendingHeld_, wait);
+  if (!hold.held()) return;
+  Settings settings;
+  for (ParamId id : kSavedIds) settings.plain[id] = targets_[id];
+  if (overlayPending(settings, true)) setTargets(settings);
 }
 
 vst3::tresult Processor::connect(vst3::IConnectionPoint* other) {
@@ -212,11 +310,18 @@ vst3::tresult Processor::notify(vst3::IMessage* message) {
   Settings settings;
   switch (readMessage(message, settings)) {
     case MessageKind::kValues:
-      // While audio runs, the same edits come in the host's queues, and a
-      // late copy must not pull the sound back.
-      if (!audioRunning_) setTargets(settings);
+      if (audioRunning_) {
+        // While audio runs, the same edits come in the host's queues, and a
+        // late copy must not pull the sound back: kept until blocks show
+        // which it was, never handed to the sound from here.
+        keepPending(settings);
+      } else {
+        heardAll(settings);
+        setTargets(settings);
+      }
       return vst3::kResultOk;
     case MessageKind::kStateLoaded:
+      heardAll(settings);
       setTargets(settings);
       return vst3::kResultOk;
     case MessageKind::kUnknown:
@@ -286,6 +391,10 @@ vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
 }
 
 vst3::tresult Processor::setProcessing(vst3::TBool state) {
+  // Some hosts call this from the audio thread: it only tries to take the
+  // pending edits, and if the main thread holds them at that moment, they
+  // stay pending (getState still saves them while no block follows).
+  settlePending(false);
   if (state) {
     reset();
   } else {
@@ -299,6 +408,12 @@ std::uint32_t Processor::getTailSamples() { return 0; }
 std::uint32_t Processor::getProcessContextRequirements() {
   return vst3::kNeedProjectTimeMusic | vst3::kNeedTempo |
          vst3::kNeedTransportState;
+}
+
+void Processor::countBlock() {
+  // Only the audio thread writes the count.
+  blocks_.store(blocks_.load(std::memory_order_relaxed) + 1,
+                std::memory_order_release);
 }
 
 void Processor::reset() {
@@ -682,6 +797,7 @@ vst3::tresult Processor::process(vst3::ProcessData& data) {
       takeSwitches(automation, at, transport);
     }
     keepTargets(automation);
+    if (samples > 0) countBlock();
     return vst3::kResultOk;
   }
   followTransport(0, transport);
@@ -692,6 +808,7 @@ vst3::tresult Processor::process(vst3::ProcessData& data) {
   }
   keepTargets(automation);
   fresh_ = false;
+  countBlock();
   return vst3::kResultOk;
 }
 

@@ -13,12 +13,16 @@
 
 namespace quorvel {
 
-// `process` shares its targets with the host's other threads without locks.
+// `process` shares its targets and its count of blocks with the host's other
+// threads without locks.
 static_assert(std::atomic<double>::is_always_lock_free);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 // The audio side of Quorvel: a tremolo with one input and one output bus,
 // both stereo or both mono. Connected to the controller, it takes the
-// controller's edits while no audio runs, and tells it of states it loads.
+// controller's edits while no audio runs, keeps those that come while audio
+// runs until blocks show whether the host's queues brought them, and tells
+// the controller of states it loads.
 class Processor : public vst3::IComponent,
                   public vst3::IAudioProcessor,
                   public vst3::IProcessContextRequirements,
@@ -104,6 +108,24 @@ class Processor : public vst3::IComponent,
   void setTargets(const Settings& settings);
   // Takes targets that setState changed since the last block.
   void takeNewTargets();
+  // The controller's values from a message that came while audio ran: its
+  // edits are kept as pending.
+  void keepPending(const Settings& settings);
+  // Lays the pending edits over `settings` if no block has been processed
+  // since they came, and returns whether it did; drops them if one has.
+  // Leaves them pending unless `clear`. Needs the pending edits held.
+  bool overlayPending(Settings& settings, bool clear);
+  // Makes the pending edits the targets if no block has been processed since
+  // they came, else drops them; with `wait` false, does nothing if another
+  // thread holds them at that moment.
+  void settlePending(bool wait);
+  // What a loaded state or an edit taken at once makes of the controller's
+  // values: they are its last word, and nothing of theirs is pending.
+  void heardAll(const Settings& settings);
+  // Forgets the pending edits. Needs them held.
+  void clearPending();
+  // Counts a block with samples, once its parameter changes are taken.
+  void countBlock();
   // The depth heard at the last sample taken: none when bypassed.
   double heardDepth() const;
   // Takes the points of Sync, Division and Shape at sample `at`.
@@ -146,6 +168,30 @@ class Processor : public vst3::IComponent,
   // host's parameter queues bring the edits, and the controller's messages
   // of them are late copies.
   std::atomic<bool> audioRunning_{false};
+  // Blocks with samples processed, counted by `process` as each ends.
+  std::atomic<std::uint64_t> blocks_{0};
+
+  // The controller's edits that came in values messages while audio ran,
+  // kept until it is known whether the host's queues brought them: if a
+  // block is processed after them, the queues were the truth (an edit
+  // played, or a late echo of automation); if none is, the audio had
+  // stopped without processing being switched off, and they are edits the
+  // queues never delivered. Never touched by `process`; used by one thread
+  // at a time, the one that holds `pendingHeld_`.
+  struct Pending {
+    // The values of the controller's last message, loaded state or edit
+    // taken, by ParamId: what its next message is compared with.
+    double heard[kSavedIdLimit];
+    // The edits: values that the controller's messages changed while audio
+    // ran, by ParamId, and which of them are pending.
+    double values[kSavedIdLimit];
+    bool edited[kSavedIdLimit];
+    bool any = false;
+    // `blocks_` when the last of them came.
+    std::uint64_t at = 0;
+  };
+  Pending pending_;
+  std::atomic_flag pendingHeld_ = ATOMIC_FLAG_INIT;
   // The controller's end of the connection (main thread only).
   Link link_;
 
