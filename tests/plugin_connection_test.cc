@@ -339,15 +339,20 @@ TEST_F(ConnectionTest, WithoutAHostApplicationEverythingElseWorks) {
   }
 }
 
-TEST_F(ConnectionTest, TheControllersEditsCountOnlyWhileNoAudioRuns) {
+TEST_F(ConnectionTest,
+       TheControllersEditsCountUnlessABlockFollowsWhileAudioRuns) {
   // A processor set up as a host sets it up, joined to a controller, with
-  // audio switched on and off, blocks with and without samples.
+  // audio switched on and off, blocks with and without samples. While audio
+  // runs, an edit counts in the state until a block with samples follows
+  // it (the host's queues then rule); it becomes the sound's only when
+  // processing or the processor is switched.
   RunningProcessor p(factory(), 48000, vst3::kSample32, "", vst3::kStereo,
                      &host_, false);
   ASSERT_TRUE(p.ready());
   vst3::IConnectionPoint* processorPoint = connectionPointOf(p.component());
   auto message = [](double depth) {
-    return valuesMessage("QuorvelValues", allValues({4.0, depth, 0.0, 0.0, 8.0}));
+    return valuesMessage("QuorvelValues",
+                         allValues({4.0, depth, 0.0, 0.0, 8.0}));
   };
   auto depthNow = [&p] {
     MemoryStream saved;
@@ -361,7 +366,8 @@ TEST_F(ConnectionTest, TheControllersEditsCountOnlyWhileNoAudioRuns) {
   struct Step {
     const char* what;
     char action;      // 's'tart, 'x' stop, 'p'rocess, '0' process no samples,
-                      // 'm'essage, 'l'oaded
+                      // 'm'essage, 'e' a message then a block (the host's
+                      // queues played on after it), 'l'oaded
     double depth;     // of a message
     double expected;  // depth after
   };
@@ -372,14 +378,24 @@ TEST_F(ConnectionTest, TheControllersEditsCountOnlyWhileNoAudioRuns) {
       {"a block without samples", '0', 0, 20},
       {"still taken", 'm', 30, 30},
       {"a block with samples", 'p', 0, 30},
-      {"audio runs: the host's queues rule", 'm', 40, 30},
-      {"a loaded state is taken while audio runs", 'l', 45, 45},
-      {"stopped", 'x', 0, 45},
+      {"audio runs: the host's queues rule", 'e', 40, 30},
+      {"audio runs, no block after it yet: the state holds it", 'm', 41, 41},
+      {"a block after it: the host's queues rule", 'p', 0, 30},
+      {"no block after it: audio stopped unannounced", 'm', 42, 42},
+      {"a newer one, still no block", 'm', 43, 43},
+      {"a loaded state is taken while audio runs, over a pending edit", 'l', 45,
+       45},
+      {"and holds after a block", 'p', 0, 45},
+      {"a message with no block after it", 'm', 47, 47},
+      {"stopped: it is taken", 'x', 0, 47},
+      {"started again: it holds", 's', 0, 47},
+      {"and holds after a block", 'p', 0, 47},
+      {"stopped", 'x', 0, 47},
       {"stopped: taken", 'm', 50, 50},
       {"started again", 's', 0, 50},
       {"taken again", 'm', 60, 60},
       {"a block", 'p', 0, 60},
-      {"ignored again", 'm', 70, 60},
+      {"ignored again", 'e', 70, 60},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -397,14 +413,16 @@ TEST_F(ConnectionTest, TheControllersEditsCountOnlyWhileNoAudioRuns) {
         p.block(none);
         break;
       case 'm':
+      case 'e':
       case 'l': {
-        HostMessage* m = s.action == 'm'
-                             ? message(s.depth)
-                             : valuesMessage(
-                                   "QuorvelStateLoaded",
-                                   allValues({4.0, s.depth, 0.0, 0.0, 8.0}));
+        HostMessage* m =
+            s.action != 'l'
+                ? message(s.depth)
+                : valuesMessage("QuorvelStateLoaded",
+                                allValues({4.0, s.depth, 0.0, 0.0, 8.0}));
         EXPECT_EQ(processorPoint->notify(m), vst3::kResultOk);
         EXPECT_EQ(m->release(), 0u);
+        if (s.action == 'e') p.block(one);
         break;
       }
     }

@@ -1,9 +1,11 @@
 // What the user sets is what the host saves and loads, whether or not audio
-// runs: edits made through the controller, as the plug-in's panel and a
-// host's own controls make them, reach the processor's state; a saved
-// plug-in loads in every order hosts use into processor, controller and the
-// host's copy of the values alike; and while audio runs, an edit is taken
-// once, from the host's queues, without a click.
+// runs, and when it stopped without the host saying so: edits made through
+// the controller, as the plug-in's panel and a host's own controls make
+// them, reach the processor's state; a saved plug-in loads in every order
+// hosts use into processor, controller and the host's copy of the values
+// alike; and while audio runs, an edit is taken once, from the host's
+// queues, without a click, and a late echo changes neither the sound nor,
+// once a block has passed, the state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +71,42 @@ void expectAgreement(ConnectedPlugin& plugin,
 // Plays `blocks` blocks of 512 ones (64-bit: the output is the gain) through
 // `plugin` and `reference` alike, the first half with no transport and the
 // rest playing at 120 BPM, and returns the largest difference.
+double soundDifference(RunningProcessor& plugin, RunningProcessor& reference,
+                       int blocks);
+
+// The state `component` saves now.
+std::string stateOf(vst3::IComponent* component) {
+  MemoryStream saved;
+  EXPECT_EQ(component->getState(&saved), vst3::kResultOk);
+  return saved.bytes();
+}
+
+using Changes = std::vector<std::pair<vst3::ParamID, double>>;
+
+// Plays one block of 512 ones (64-bit: the output is the gain) through
+// `plugin` with the host's queue `changes` and through `reference` with
+// `referenceChanges`; adds the plug-in's left channel to `heard` and
+// returns the largest difference.
+double twinBlock(RunningProcessor& plugin, const Changes& changes,
+                 RunningProcessor& reference, const Changes& referenceChanges,
+                 Channel& heard) {
+  ParameterChanges queue, referenceQueue;
+  for (const auto& [id, value] : changes) queue.set(id, value);
+  for (const auto& [id, value] : referenceChanges) {
+    referenceQueue.set(id, value);
+  }
+  const Stereo out = plugin.block(ones(512), &queue);
+  const Stereo expected = reference.block(ones(512), &referenceQueue);
+  heard.insert(heard.end(), out[0].begin(), out[0].end());
+  double largest = 0;
+  for (int c = 0; c < 2; ++c) {
+    for (int n = 0; n < 512; ++n) {
+      largest = std::max(largest, std::fabs(out[c][n] - expected[c][n]));
+    }
+  }
+  return largest;
+}
+
 double soundDifference(RunningProcessor& plugin, RunningProcessor& reference,
                        int blocks) {
   vst3::ProcessContext context{};
@@ -346,6 +384,256 @@ TEST_F(PluginHostTest, LoadsWhileAudioRunsAreTakenWithoutAClick) {
     // reaches down to 1 - 80 %.
     const double lowest = *std::min_element(heard.end() - 9600, heard.end());
     EXPECT_NEAR(lowest, 0.2, 0.01);
+  }
+}
+
+TEST_F(PluginHostTest,
+       EditsAfterAudioStopsUnannouncedAreSavedAndLoadInEveryOrder) {
+  // A host that processes blocks, then stops calling process without
+  // switching processing or the processor off (as Ardour does when its
+  // engine stops), and edits through the controller meanwhile; later its
+  // audio comes back, as it was or switched off and on.
+  enum class Way { kPanel, kHostControls };
+  enum class Back { kAsItWas, kSwitchedOffAndOn };
+  struct Case {
+    const char* name;
+    Way way;
+    bool floats;  // the host keeps values as 32-bit floats
+    Back back;
+  };
+  const Case cases[] = {
+      {"panel, floats; audio comes back as it was", Way::kPanel, true,
+       Back::kAsItWas},
+      {"panel, doubles; processing switched off and on", Way::kPanel, false,
+       Back::kSwitchedOffAndOn},
+      {"host's own controls, floats; audio comes back as it was",
+       Way::kHostControls, true, Back::kAsItWas},
+      {"host's own controls, doubles; processing switched off and on",
+       Way::kHostControls, false, Back::kSwitchedOffAndOn},
+  };
+  // Set while audio runs: Rate (set again later), Depth, Sync and
+  // Division; set once it has stopped: Rate and the shapes' values. Bypass
+  // stays Off. In the end, what the report's user set.
+  const std::vector<std::pair<vst3::ParamID, double>> whileRunning = {
+      {kRate_, 3.0}, {kDepth, 80.0}, {kSync, 1.0}, {kDivision, 13.0}};
+  const std::vector<std::pair<vst3::ParamID, double>> onceStopped = {
+      {kRate_, 6.99},
+      {kShape, 3.0},
+      {kSmoothing, 35.0},
+      {kSpread, 90.0},
+      {kOffset, 270.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostApplication host;
+    {
+      ConnectedPlugin edited(factory(), host, c.floats);
+      ASSERT_TRUE(edited.ready());
+      auto edit = [&](vst3::ParamID id, double plain) {
+        const double normalized =
+            edited.controller()->plainParamToNormalized(id, plain);
+        if (c.way == Way::kPanel) {
+          edited.panelEdit(id, normalized);
+        } else {
+          edited.hostEdit(id, normalized);
+        }
+      };
+      edited.handler().setHostValue(kBypass, 0.0);
+      edited.processor().start();
+      // Its twin hears only the host's queues.
+      RunningProcessor twin(factory(), kRate, vst3::kSample64);
+      Channel heard;
+      double largest = 0;
+      for (int b = 0; b < 12; ++b) {
+        if (b == 4) {
+          for (const auto& [id, plain] : whileRunning) edit(id, plain);
+        }
+        const Changes queued = edited.handler().takeQueued();
+        largest = std::max(largest, twinBlock(edited.processor(), queued, twin,
+                                              queued, heard));
+      }
+      // The audio stops: no block from now on, and processing stays on.
+      for (const auto& [id, plain] : onceStopped) edit(id, plain);
+      expectAgreement(edited, kSetTexts);
+      const SavedPlugin saved = edited.save();
+      for (LoadOrder order :
+           {LoadOrder::kAll, LoadOrder::kWithoutControllerState,
+            LoadOrder::kProcessorAlone, LoadOrder::kControllerAlone}) {
+        SCOPED_TRACE(std::string("loaded ") + nameOf(order));
+        ConnectedPlugin loaded(factory(), host, c.floats);
+        ASSERT_TRUE(loaded.ready());
+        loaded.load(saved, order);
+        expectAgreement(loaded, kSetTexts);
+        EXPECT_EQ(loaded.save().component, saved.component);
+        loaded.processor().start();
+        RunningProcessor reference(factory(), kRate, vst3::kSample64,
+                                   kSetState);
+        EXPECT_LT(soundDifference(loaded.processor(), reference, 20), 1e-5);
+      }
+
+      // The audio comes back, and the host's queues bring the edits made
+      // meanwhile with the first block.
+      const Changes queued = edited.handler().takeQueued();
+      if (c.back == Back::kAsItWas) {
+        // Each plays once, as the queues alone have it: exactly as the
+        // twin plays them, without a click.
+        for (int b = 0; b < 20; ++b) {
+          const Changes none;
+          const Changes& changes = b == 0 ? queued : none;
+          largest = std::max(largest, twinBlock(edited.processor(), changes,
+                                                twin, changes, heard));
+        }
+        EXPECT_EQ(largest, 0.0);
+        EXPECT_LE(largestStep(heard), kLargestStep);
+        EXPECT_EQ(stateOf(edited.processor().component()),
+                  stateOf(twin.component()));
+      } else {
+        // Switched on again, it starts from the edits, as a processor
+        // that loaded them does; the queues' copies change nothing.
+        EXPECT_EQ(largest, 0.0);
+        edited.processor().stop();
+        edited.processor().start();
+        RunningProcessor reference(factory(), kRate, vst3::kSample64,
+                                   kSetState);
+        Channel restarted;
+        const double first =
+            twinBlock(edited.processor(), queued, reference, {}, restarted);
+        EXPECT_LT(first, 1e-5);
+        EXPECT_LT(soundDifference(edited.processor(), reference, 20), 1e-5);
+      }
+      expectAgreement(edited, kSetTexts);
+      EXPECT_EQ(edited.handler().restarts(), 0);
+    }
+    EXPECT_EQ(host.references(), 0);
+    EXPECT_EQ(host.alive(), 0);
+  }
+}
+
+TEST_F(PluginHostTest,
+       AnEditAfterAudioStopsKeepsAutomationTheControllerNeverHeardOf) {
+  // A host that plays automation to the processor and never echoes it to
+  // the controller; its audio stops unannounced, and Rate is edited on the
+  // panel. The controller's message still carries the Depth it last knew,
+  // but only what it changed is an edit.
+  HostApplication host;
+  ConnectedPlugin plugin(factory(), host, false);
+  ASSERT_TRUE(plugin.ready());
+  plugin.handler().echoTo(nullptr);
+  plugin.processor().start();
+  for (int b = 0; b < 6; ++b) {
+    ParameterChanges changes;
+    if (b == 2) changes.set(kDepth, 0.3);
+    plugin.processor().block(ones(512), &changes);
+  }
+  plugin.panelEdit(kRate_, rateNormalized(6.99));
+  const std::vector<std::string> expected =
+      std::vector<std::string>{"6.99 Hz", "30.0 %", "Off", "Off", "1/8"} +
+      kShapeDefaults;
+  EXPECT_EQ(textsOf(plugin.controller(), plugin.processorValues()), expected);
+}
+
+TEST_F(PluginHostTest,
+       WhileBlocksFlowLateEchoesChangeNeitherSoundNorStateAfterABlock) {
+  // Automation moves Depth and Rate while the host echoes older values to
+  // the controller, some blocks late, and the user edits on the panel and
+  // in the host's own controls. The host saves before every block.
+  const std::vector<Event> events = {
+      {3, 'a', kDepth, 0.8},
+      {4, 'a', kDepth, 0.6},
+      {5, 'a', kDepth, 0.4},
+      {5, 'a', kRate_, rateNormalized(9.0)},
+      {6, 'a', kDepth, 0.2},
+      {7, 'e', kDepth, 0.8},  // from four blocks before
+      {8, 'e', kDepth, 0.6},
+      {8, 'e', kRate_, rateNormalized(9.0)},
+      {9, 'e', kDepth, 0.4},
+      {10, 'p', kShape, 0.2},  // Triangle, on the panel
+      {11, 'e', kDepth, 0.2},
+      {13, 'h', kSpread, 0.5},  // 90°, in the host's own controls
+      {14, 'a', kDepth, 0.7},
+      {17, 'e', kDepth, 0.8},  // a stale echo after everything
+      {17, 'e', kRate_, rateNormalized(3.0)},
+  };
+  for (bool floats : {false, true}) {
+    SCOPED_TRACE(floats ? "host keeps floats" : "host keeps doubles");
+    HostApplication host;
+    {
+      ConnectedPlugin plugin(factory(), host, floats);
+      ASSERT_TRUE(plugin.ready());
+      plugin.processor().start();
+      // Its twin hears only the host's queues.
+      RunningProcessor twin(factory(), kRate, vst3::kSample64);
+      vst3::ProcessContext context{};
+      context.state =
+          vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
+      context.tempo = 120;
+      vst3::ProcessContext twinContext = context;
+      plugin.processor().follow(&context);
+      twin.follow(&twinContext);
+      Channel heard;
+      double largest = 0;
+      for (int b = 0; b < 24; ++b) {
+        SCOPED_TRACE("block " + std::to_string(b));
+        Changes points;
+        std::vector<const Event*> told;  // what reached the controller
+        for (const Event& e : events) {
+          if (e.block != b) continue;
+          switch (e.kind) {
+            case 'p':
+              plugin.panelEdit(e.id, e.normalized);
+              break;
+            case 'h':
+              plugin.hostEdit(e.id, e.normalized);
+              break;
+            case 'e':
+              ASSERT_EQ(
+                  plugin.controller()->setParamNormalized(e.id, e.normalized),
+                  vst3::kResultOk);
+              break;
+            case 'a':
+              points.emplace_back(e.id, e.normalized);
+              break;
+          }
+          if (e.kind != 'a') told.push_back(&e);
+        }
+        // Saved before the block: with no block since, the processor cannot
+        // tell what the controller said from an edit made after the audio
+        // stopped, and saves it (an echo by as far as the automation moved
+        // meanwhile).
+        const std::vector<double> before = plugin.processorValues();
+        ASSERT_EQ(before.size(), kSavedParamIds.size());
+        for (const Event* e : told) {
+          const size_t index =
+              std::find(kSavedParamIds.begin(), kSavedParamIds.end(), e->id) -
+              kSavedParamIds.begin();
+          EXPECT_NEAR(
+              before[index],
+              plugin.controller()->normalizedParamToPlain(
+                  e->id, plugin.controller()->getParamNormalized(e->id)),
+              1e-12)
+              << "parameter " << e->id;
+        }
+        Changes queued = plugin.handler().takeQueued();
+        queued.insert(queued.end(), points.begin(), points.end());
+        largest = std::max(largest, twinBlock(plugin.processor(), queued, twin,
+                                              queued, heard));
+        // Once the block has passed, the state is the queues' alone.
+        EXPECT_EQ(stateOf(plugin.processor().component()),
+                  stateOf(twin.component()));
+      }
+      // The saves never pulled the sound back: exactly what the queues
+      // alone give.
+      EXPECT_EQ(largest, 0.0);
+      EXPECT_LE(largestStep(heard), kLargestStep);
+      EXPECT_EQ(
+          textsOf(plugin.controller(), plugin.processorValues()),
+          (std::vector<std::string>{"9.00 Hz", "70.0 %", "Off", "Off", "1/8",
+                                    "Triangle", "0 %", "90\xB0", "0\xB0"}));
+      EXPECT_EQ(plugin.handler().restarts(), 0);
+      plugin.processor().follow(nullptr);
+      twin.follow(nullptr);
+    }
+    EXPECT_EQ(host.references(), 0);
+    EXPECT_EQ(host.alive(), 0);
   }
 }
 
