@@ -564,12 +564,10 @@ TEST_F(ArdourTest, SessionSavedWhileStoppedOpensWithItsValuesAndPlaysThem) {
 }
 
 // Ardour 7.3 stops calling process when its engine stops, without switching
-// processing or the processor off first; the processor then still counts
-// audio as running, leaves the controller's values to the host's queues,
-// which no longer come, and saves the values it had. Enable this once it
-// takes them.
-TEST_F(ArdourTest,
-       DISABLED_SessionSavedAfterTheEngineStoppedOpensWithItsValues) {
+// processing or the processor off first: the processor still counts audio
+// as running, and the edits made afterwards reach it only as the
+// controller's messages, which it saves because no block follows them.
+TEST_F(ArdourTest, SessionSavedAfterTheEngineStoppedOpensWithItsValues) {
   ASSERT_NO_FATAL_FAILURE(install());
   RunResult scanned = scan();
   ASSERT_NE(scanned.output.find("Found Plugin: Quorvel"), std::string::npos)
