@@ -9,6 +9,7 @@
 #include "plugin/automation.h"
 #include "plugin/engine/gain_kernels.h"
 #include "plugin/plugin_info.h"
+#include "plugin/presets.h"
 #include "plugin/state.h"
 
 namespace quorvel {
@@ -179,6 +180,7 @@ vst3::tresult Processor::setActive(vst3::TBool state) {
 
 void Processor::setTargets(const Settings& settings) {
   for (ParamId id : kSavedIds) targets_[id] = settings.plain[id];
+  preset_ = settings.preset;
   // After the targets: the audio thread reads them again once it sees this.
   ++stateWrites_;
 }
@@ -196,6 +198,7 @@ vst3::tresult Processor::setState(vst3::IBStream* state) {
 vst3::tresult Processor::getState(vst3::IBStream* state) {
   Settings settings;
   for (ParamId id : kSavedIds) settings.plain[id] = targets_[id];
+  settings.preset = preset_;
   return writeState(state, settings) ? vst3::kResultOk : vst3::kResultFalse;
 }
 
@@ -479,6 +482,7 @@ void Processor::followTransport(int at, const Transport& transport) {
 }
 
 void Processor::keepTargets(const Automation& automation) {
+  if (automation.lastPreset() >= 0) preset_ = automation.lastPreset();
   if (automation.empty()) return;
   bool touched = false;
   for (ParamId id : kSavedIds) touched = touched || automation.lane(id).touched();
@@ -495,8 +499,13 @@ void Processor::keepTargets(const Automation& automation) {
   reached[kOffsetId] = offset_.target() * plainPerFollowed(kOffsetId);
   for (ParamId id : kSavedIds) {
     if (!automation.lane(id).touched()) continue;
-    targets_[id] = reached[id];
-    taken_[id] = reached[id];
+    // A preset's value is kept as the preset has it, not as it came back
+    // from its normalized value.
+    const double kept = automation.endsOnPreset(id)
+                            ? presetValue(automation.lastPreset(), id)
+                            : reached[id];
+    targets_[id] = kept;
+    taken_[id] = kept;
   }
 }
 
@@ -659,11 +668,16 @@ vst3::tresult Processor::process(vst3::ProcessData& data) {
   if (samples > 0 && !audioRunning_.load(std::memory_order_relaxed)) {
     audioRunning_.store(true, std::memory_order_relaxed);
   }
-  Automation& automation = automation_;
-  automation.start(data.inputParameterChanges, samples);
-  const Transport transport = readTransport(data.processContext);
   if (lfo_.channels() != channels_) lfo_.setChannels(channels_);
+  // Targets a state set come first: a program change in this block steps
+  // from them.
   takeNewTargets();
+  Automation& automation = automation_;
+  automation.start(data.inputParameterChanges, samples, taken_);
+  // The host's controls and lanes learn of a program change's values from
+  // the block it comes in.
+  automation.reportPresets(data.outputParameterChanges);
+  const Transport transport = readTransport(data.processContext);
   rate_.startBlock(automation.lane(kRateId));
   depth_.startBlock(automation.lane(kDepthId));
   bypass_.startBlock(automation.lane(kBypassId));

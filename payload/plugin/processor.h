@@ -120,7 +120,8 @@ class Processor : public vst3::IComponent,
   // Sets how the cycle runs from sample `at`: at the tempo's rate and locked
   // to the song's position, or at Rate.
   void followTransport(int at, const Transport& transport);
-  // Keeps the targets the automation reached for getState.
+  // Keeps the targets the automation reached, and the preset it chose, for
+  // getState.
   void keepTargets(const Automation& automation);
   template <typename Sample>
   void run(vst3::ProcessData& data, Automation& automation,
@@ -135,6 +136,9 @@ class Processor : public vst3::IComponent,
   // by the automation the sound takes. setState counts its writes in
   // `stateWrites_`, so that a block reads the targets only after one.
   std::atomic<double> targets_[kSavedIdLimit];
+  // The chosen preset: written by setState, the controller's messages and
+  // the program changes the sound takes; only saved, never heard.
+  std::atomic<int> preset_{0};
   std::atomic<std::uint32_t> stateWrites_{0};
   std::uint32_t stateWritesTaken_ = 0;
   // The targets as the audio last took them.
