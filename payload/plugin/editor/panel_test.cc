@@ -113,6 +113,8 @@ class StandInTarget : public EditTarget {
     edits_.push_back({'p', id, normalized});
   }
   void endEdit(int id) override { edits_.push_back({'e', id, 0.0}); }
+  bool presetModified() override { return false; }
+  void idle() override {}
 
   // Parameter `id` shows `text`, whatever its value.
   void replaceText(int id, const std::string& text) {
@@ -122,7 +124,7 @@ class StandInTarget : public EditTarget {
   std::vector<Edit>& edits() { return edits_; }
 
  private:
-  double values_[kParamCount] = {};
+  double values_[kIdLimit] = {};
   int textId_ = -1;
   std::string text_;
   std::vector<Edit> edits_;
