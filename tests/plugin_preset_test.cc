@@ -45,8 +45,8 @@ std::string stateOf(int preset) {
 
 // The first sample where `a` and `b` differ by more than `tolerance`, as
 // text; empty if none (or they differ in length).
-std::string firstDifference(const Stereo& a, const Stereo& b,
-                            double tolerance, size_t from = 0) {
+std::string firstDifference(const Stereo& a, const Stereo& b, double tolerance,
+                            size_t from = 0) {
   for (int c = 0; c < 2; ++c) {
     if (a[c].size() != b[c].size()) return "lengths differ";
     for (size_t n = from; n < a[c].size(); ++n) {
@@ -74,8 +74,8 @@ Channel part(const Channel& channel, size_t from, size_t to) {
 // A transport playing at 120 BPM from the start of the song.
 vst3::ProcessContext playing() {
   vst3::ProcessContext context{};
-  context.state = vst3::kPlaying | vst3::kTempoValid |
-                  vst3::kProjectTimeMusicValid;
+  context.state =
+      vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
   context.tempo = 120;
   context.sampleRate = kRate;
   return context;
@@ -151,7 +151,9 @@ TEST_F(PluginHostTest, ControllerListsThePresetsAsItsOneUnitsProgramList) {
   const vst3::tresult no = vst3::kResultFalse, bad = vst3::kInvalidArgument;
   const Call calls[] = {
       {"program info", no,
-       [&](void* p) { return units->getProgramInfo(id, 0, "name", asText(p)); }},
+       [&](void* p) {
+         return units->getProgramInfo(id, 0, "name", asText(p));
+       }},
       {"pitch names", no,
        [&](void*) { return units->hasProgramPitchNames(id, 3); }},
       {"a pitch name", no,
@@ -160,7 +162,8 @@ TEST_F(PluginHostTest, ControllerListsThePresetsAsItsOneUnitsProgramList) {
        }},
       {"program data", no,
        [&](void*) { return units->setUnitProgramData(id, 0, &data); }},
-      {"unit 1", bad, [&](void* p) { return units->getUnitInfo(1, asUnit(p)); }},
+      {"unit 1", bad,
+       [&](void* p) { return units->getUnitInfo(1, asUnit(p)); }},
       {"unit -1", bad,
        [&](void* p) { return units->getUnitInfo(-1, asUnit(p)); }},
       {"list 1", bad,
@@ -170,9 +173,7 @@ TEST_F(PluginHostTest, ControllerListsThePresetsAsItsOneUnitsProgramList) {
       {"program -1", bad,
        [&](void* p) { return units->getProgramName(id, -1, asText(p)); }},
       {"program past the last", bad,
-       [&](void* p) {
-         return units->getProgramName(id, kPresets, asText(p));
-       }},
+       [&](void* p) { return units->getProgramName(id, kPresets, asText(p)); }},
       {"another list's program", bad,
        [&](void* p) { return units->getProgramName(id + 1, 0, asText(p)); }},
       {"no list's program", bad,
@@ -205,8 +206,7 @@ TEST_F(PluginHostTest, ControllerListsThePresetsAsItsOneUnitsProgramList) {
        }},
       {"a third channel", bad,
        [&](void* p) {
-         return units->getUnitByBus(vst3::kAudio, vst3::kOutput, 0, 2,
-                                    asId(p));
+         return units->getUnitByBus(vst3::kAudio, vst3::kOutput, 0, 2, asId(p));
        }},
       {"channel -1", bad,
        [&](void* p) {
@@ -214,7 +214,9 @@ TEST_F(PluginHostTest, ControllerListsThePresetsAsItsOneUnitsProgramList) {
                                     asId(p));
        }},
       {"no direction", bad,
-       [&](void* p) { return units->getUnitByBus(vst3::kAudio, 2, 0, 0, asId(p)); }},
+       [&](void* p) {
+         return units->getUnitByBus(vst3::kAudio, 2, 0, 0, asId(p));
+       }},
   };
   for (const Call& c : calls) {
     SCOPED_TRACE(c.what);
@@ -252,9 +254,9 @@ TEST_F(PluginHostTest, PresetParameterListsThePresetsForTheHostsMenu) {
     SCOPED_TRACE(preset.name);
     // Its name is the entry's text, and reads back as the entry.
     vst3::String128 text;
-    ASSERT_EQ(controller->getParamStringByValue(kPreset, presetNormalized(i),
-                                                text),
-              vst3::kResultOk);
+    ASSERT_EQ(
+        controller->getParamStringByValue(kPreset, presetNormalized(i), text),
+        vst3::kResultOk);
     EXPECT_EQ(narrow(text), preset.name);
     double back = -1;
     ASSERT_EQ(controller->getParamValueByString(kPreset, text, back),
@@ -279,7 +281,8 @@ TEST_F(PluginHostTest, PresetParameterListsThePresetsForTheHostsMenu) {
       double shown = -1;
       ASSERT_EQ(controller->getParamValueByString(id, text, shown),
                 vst3::kResultOk);
-      EXPECT_NEAR(shown, normalized, 1e-12) << "id " << id << ": " << narrow(text);
+      EXPECT_NEAR(shown, normalized, 1e-12)
+          << "id " << id << ": " << narrow(text);
     }
   }
   // "Default" first, with every parameter's default.
@@ -288,9 +291,9 @@ TEST_F(PluginHostTest, PresetParameterListsThePresetsForTheHostsMenu) {
     const vst3::ParamID id = kSavedParamIds[k];
     vst3::ParameterInfo param;
     ASSERT_EQ(controller->getParameterInfo(id, param), vst3::kResultOk);
-    EXPECT_NEAR(controller->plainParamToNormalized(id,
-                                                   kFactoryPresets[0].plain[k]),
-                param.defaultNormalizedValue, 1e-12)
+    EXPECT_NEAR(
+        controller->plainParamToNormalized(id, kFactoryPresets[0].plain[k]),
+        param.defaultNormalizedValue, 1e-12)
         << "id " << id;
   }
   // Together they use every shape and every shape setting, synced and in
@@ -377,8 +380,8 @@ struct Heard {
 };
 
 Heard runWith(vst3::IPluginFactory* factory, const std::string& state,
-            int sampleSize, bool play, ParameterChanges* second,
-            int secondSamples) {
+              int sampleSize, bool play, ParameterChanges* second,
+              int secondSamples) {
   Heard run;
   RunningProcessor p(factory, kRate, sampleSize, state);
   EXPECT_TRUE(p.ready());
@@ -416,7 +419,7 @@ TEST_F(PluginHostTest, ProcessorTakesAProgramChangeAsAPointOfEveryValue) {
   };
   struct Case {
     const char* what;
-    std::vector<double> before;  // plain, loaded first
+    std::vector<double> before;   // plain, loaded first
     std::vector<Change> changes;  // in the second block
     int sampleSize;
     bool playing;
@@ -426,24 +429,55 @@ TEST_F(PluginHostTest, ProcessorTakesAProgramChangeAsAPointOfEveryValue) {
   std::vector<double> bypassed = kFactoryPresets[0].plain;
   bypassed[2] = 1;
   const Case cases[] = {
-      {"Default to Auto-Pan in the middle of a block", kFactoryPresets[0].plain,
-       {{200, presetIndex("Auto-Pan")}}, vst3::kSample64, false, false, 512},
-      {"Amp Tremolo to Chopper 1/8 on a block's first sample, playing",
-       kFactoryPresets[1].plain, {{0, presetIndex("Chopper 1/8")}},
-       vst3::kSample64, true, false, 512},
-      {"Chopper 1/16 to Slow Wide Pan in 32 bits, playing",
-       kFactoryPresets[4].plain, {{333, presetIndex("Slow Wide Pan")}},
-       vst3::kSample32, true, false, 512},
-      {"across the host's Depth line", kFactoryPresets[0].plain,
-       {{200, presetIndex("Random Flutter")}}, vst3::kSample64, false, true,
+      {"Default to Auto-Pan in the middle of a block",
+       kFactoryPresets[0].plain,
+       {{200, presetIndex("Auto-Pan")}},
+       vst3::kSample64,
+       false,
+       false,
        512},
-      {"two in one block, playing", kFactoryPresets[0].plain,
+      {"Amp Tremolo to Chopper 1/8 on a block's first sample, playing",
+       kFactoryPresets[1].plain,
+       {{0, presetIndex("Chopper 1/8")}},
+       vst3::kSample64,
+       true,
+       false,
+       512},
+      {"Chopper 1/16 to Slow Wide Pan in 32 bits, playing",
+       kFactoryPresets[4].plain,
+       {{333, presetIndex("Slow Wide Pan")}},
+       vst3::kSample32,
+       true,
+       false,
+       512},
+      {"across the host's Depth line",
+       kFactoryPresets[0].plain,
+       {{200, presetIndex("Random Flutter")}},
+       vst3::kSample64,
+       false,
+       true,
+       512},
+      {"two in one block, playing",
+       kFactoryPresets[0].plain,
        {{100, presetIndex("Gate 1/8T")}, {300, presetIndex("Sidechain Pump")}},
-       vst3::kSample64, true, false, 512},
-      {"bypassed: the preset switches Bypass off", bypassed,
-       {{50, presetIndex("Offbeat Chop")}}, vst3::kSample64, true, false, 512},
-      {"in a block without samples", kFactoryPresets[6].plain,
-       {{0, presetIndex("Dotted Pulse")}}, vst3::kSample64, true, false, 0},
+       vst3::kSample64,
+       true,
+       false,
+       512},
+      {"bypassed: the preset switches Bypass off",
+       bypassed,
+       {{50, presetIndex("Offbeat Chop")}},
+       vst3::kSample64,
+       true,
+       false,
+       512},
+      {"in a block without samples",
+       kFactoryPresets[6].plain,
+       {{0, presetIndex("Dotted Pulse")}},
+       vst3::kSample64,
+       true,
+       false,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -469,12 +503,14 @@ TEST_F(PluginHostTest, ProcessorTakesAProgramChangeAsAPointOfEveryValue) {
       std::vector<ValueQueue::Point> steps;
       double was = normalized(k, c.before[k]);
       for (const Change& change : c.changes) {
-        const double to = normalized(k, kFactoryPresets[change.preset].plain[k]);
+        const double to =
+            normalized(k, kFactoryPresets[change.preset].plain[k]);
         if (c.depthLine && kSavedParamIds[k] == kDepth) {
           // From the line's value there, on to its next point.
-          const double there = line[0].value + (line[1].value - line[0].value) *
-                                                   (change.at - line[0].offset) /
-                                                   (line[1].offset - line[0].offset);
+          const double there =
+              line[0].value + (line[1].value - line[0].value) *
+                                  (change.at - line[0].offset) /
+                                  (line[1].offset - line[0].offset);
           steps = {line[0], {change.at, there}, {change.at, to}, line[1]};
           continue;
         }
@@ -498,7 +534,8 @@ TEST_F(PluginHostTest, ProcessorTakesAProgramChangeAsAPointOfEveryValue) {
     // show them (a value back from its normalized form may be off in its
     // last bit).
     EXPECT_EQ(heard.values, values);
-    EXPECT_EQ(textsOf(controller, expected.values), textsOf(controller, values));
+    EXPECT_EQ(textsOf(controller, expected.values),
+              textsOf(controller, values));
     EXPECT_EQ(heard.preset, last.preset);
     EXPECT_EQ(controller->release(), 0u);
   }
@@ -523,7 +560,8 @@ TEST_F(PluginHostTest, ProcessorHearsEachPresetAtItsSampleWithoutAClick) {
     Stereo out;
     for (int block = 0; block < blocks; ++block) {
       ParameterChanges changes;
-      if (block == 1 && to >= 0) changes.set(kPreset, presetNormalized(to), 200);
+      if (block == 1 && to >= 0)
+        changes.set(kPreset, presetNormalized(to), 200);
       append(out, p.block(ones(512), &changes));
     }
     return out;
@@ -533,32 +571,34 @@ TEST_F(PluginHostTest, ProcessorHearsEachPresetAtItsSampleWithoutAClick) {
     for (int to = 0; to < kPresets; ++to) {
       if (to == from) continue;
       const FactoryPreset& preset = kFactoryPresets[to];
-      SCOPED_TRACE(testing::Message() << kFactoryPresets[from].name << " to "
-                                      << preset.name);
+      SCOPED_TRACE(testing::Message()
+                   << kFactoryPresets[from].name << " to " << preset.name);
       const Stereo heard = play(from, to);
       const Stereo after = play(to, -1);
       ASSERT_EQ(heard[0].size(), static_cast<size_t>(blocks * 512));
       Stereo early = heard, beforeEarly = before;
-      for (Channel* channel : {&early[0], &early[1], &beforeEarly[0],
-                               &beforeEarly[1]}) {
+      for (Channel* channel :
+           {&early[0], &early[1], &beforeEarly[0], &beforeEarly[1]}) {
         channel->resize(at);
       }
       EXPECT_EQ(firstDifference(early, beforeEarly, 1e-12), "");
       for (int c = 0; c < 2; ++c) {
         SCOPED_TRACE(c == 0 ? "left" : "right");
-        const double own = std::max(largestStep(before[c]), largestStep(after[c]));
+        const double own =
+            std::max(largestStep(before[c]), largestStep(after[c]));
         const double step = largestStep(part(heard[c], at - 1, settled + 1));
         EXPECT_LE(step, own + 2.0 / kRampSamples + 1e-9) << "a click";
         const double depth = preset.plain[1] / 100;
         const Channel rest = part(heard[c], settled, heard[c].size());
-        EXPECT_GE(*std::min_element(rest.begin(), rest.end()), 1 - depth - 1e-9);
+        EXPECT_GE(*std::min_element(rest.begin(), rest.end()),
+                  1 - depth - 1e-9);
         EXPECT_LE(*std::max_element(rest.begin(), rest.end()), 1 + 1e-9);
       }
       if (preset.plain[3] == 1) {
         EXPECT_EQ(firstDifference(heard, after, 1e-9, settled), "");
       }
-      if (preset.plain[5] == static_cast<double>(kSine) && preset.plain[1] == 100 &&
-          preset.plain[7] == 180) {
+      if (preset.plain[5] == static_cast<double>(kSine) &&
+          preset.plain[1] == 100 && preset.plain[7] == 180) {
         for (size_t n = settled; n < heard[0].size(); ++n) {
           ASSERT_NEAR(heard[0][n] + heard[1][n], 1.0, 1e-9) << "sample " << n;
         }
@@ -596,13 +636,21 @@ TEST_F(PluginHostTest, ProcessorReportsTheValuesAPresetChangedAtItsSample) {
   const int chopper = presetIndex("Chopper 1/8");
   const int pan = presetIndex("Auto-Pan");
   const Case cases[] = {
-      {"Default to Chopper 1/8 at 100", {{100, chopper}}, 256,
+      {"Default to Chopper 1/8 at 100",
+       {{100, chopper}},
+       256,
        kFactoryPresets[0].plain},
-      {"the same again: nothing changes", {{30, chopper}}, 256,
+      {"the same again: nothing changes",
+       {{30, chopper}},
+       256,
        kFactoryPresets[chopper].plain},
-      {"to Auto-Pan at 0, then Default at 200", {{0, pan}, {200, 0}}, 256,
+      {"to Auto-Pan at 0, then Default at 200",
+       {{0, pan}, {200, 0}},
+       256,
        kFactoryPresets[chopper].plain},
-      {"in a block without samples", {{0, chopper}}, 0,
+      {"in a block without samples",
+       {{0, chopper}},
+       0,
        kFactoryPresets[0].plain},
   };
   for (const Case& c : cases) {
@@ -686,7 +734,8 @@ class LockingHandler : public vst3::IComponentHandler {
       return vst3::kResultOk;
     }
     // The host reads every value again.
-    for (vst3::ParamID id = 0; id < 12; ++id) controller_->getParamNormalized(id);
+    for (vst3::ParamID id = 0; id < 12; ++id)
+      controller_->getParamNormalized(id);
     return vst3::kResultOk;
   }
 
@@ -741,7 +790,8 @@ TEST_F(PluginHostTest, NoCallOfTheHostsReachesRestartComponent) {
     plugin.processor().stop();
   }
   EXPECT_EQ(handler.restarts(), 0);
-  ASSERT_EQ(controller->setComponentHandler(&plugin.handler()), vst3::kResultOk);
+  ASSERT_EQ(controller->setComponentHandler(&plugin.handler()),
+            vst3::kResultOk);
   EXPECT_EQ(handler.references(), 0);
 }
 
@@ -750,13 +800,14 @@ TEST_F(PluginHostTest, SavedStateKeepsTheChosenPresetEditedOrNot) {
   // audio runs; then maybe edited. Saved and loaded in each of the hosts'
   // orders, the same preset is chosen, with the same values.
   const int preset = presetIndex("Dotted Pulse");
-  const LoadOrder orders[] = {LoadOrder::kAll, LoadOrder::kWithoutControllerState,
-                              LoadOrder::kProcessorAlone,
-                              LoadOrder::kControllerAlone};
+  const LoadOrder orders[] = {
+      LoadOrder::kAll, LoadOrder::kWithoutControllerState,
+      LoadOrder::kProcessorAlone, LoadOrder::kControllerAlone};
   for (bool audio : {false, true}) {
     for (bool edited : {false, true}) {
-      SCOPED_TRACE(testing::Message() << (audio ? "while audio runs" : "no audio")
-                                      << (edited ? ", edited after" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << (audio ? "while audio runs" : "no audio")
+                   << (edited ? ", edited after" : ""));
       HostApplication host;
       ConnectedPlugin first(factory(), host);
       ASSERT_TRUE(first.ready());

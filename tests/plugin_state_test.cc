@@ -277,7 +277,8 @@ TEST_F(PluginHostTest, SavedStatesLoadExactlyAsStored) {
       // load whatever it says, with "Default" for an index of no preset.
       {"a chosen preset", quorvelState(1, 100, 0, 0, 8, 0, 0, 180, 0, 9),
        quorvelState(1, 100, 0, 0, 8, 0, 0, 180, 0, 9)},
-      {"a preset between entries", quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 2.4),
+      {"a preset between entries",
+       quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 2.4),
        quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 2)},
       {"the last preset", quorvelState(7, 35, 0, 0, 8, 0, 0, 120, 0, 15),
        quorvelState(7, 35, 0, 0, 8, 0, 0, 120, 0, 15)},

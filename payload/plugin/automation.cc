@@ -82,8 +82,8 @@ void Automation::WithPresets::start(ParamId id, PointSource* own,
   presets_.start(presets, samples);
   const long long ownCount = own != nullptr ? own->pointCount() : 0;
   const long long presetCount = presets->pointCount();
-  const long long count = (ownCount > 0 ? ownCount : 0) +
-                          2 * (presetCount > 0 ? presetCount : 0);
+  const long long count =
+      (ownCount > 0 ? ownCount : 0) + 2 * (presetCount > 0 ? presetCount : 0);
   count_ = count > INT_MAX ? INT_MAX : static_cast<int>(count);
   lastOffset_ = 0;
   lastValue_ = before;
@@ -128,8 +128,7 @@ bool Automation::WithPresets::point(int, int& offset, double& normalized) {
   return true;
 }
 
-bool Automation::WithPresets::nextStep(int& offset, double& from,
-                                       double& to) {
+bool Automation::WithPresets::nextStep(int& offset, double& from, double& to) {
   int at = 0;
   double value = 0.0;
   while (point(0, at, value)) {

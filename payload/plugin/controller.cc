@@ -263,13 +263,17 @@ void Controller::endEdit(int id) {
   if (handler_ != nullptr) handler_->endEdit(id);
 }
 
-bool Controller::presetModified() { return quorvel::presetModified(settings()); }
+bool Controller::presetModified() {
+  return quorvel::presetModified(settings());
+}
 
 void Controller::idle() {
   if (!restartWanted_ || presetGesture_) return;
   // Cleared first: the host may call back into the controller from here.
   restartWanted_ = false;
-  if (handler_ != nullptr) handler_->restartComponent(vst3::kParamValuesChanged);
+  if (handler_ != nullptr) {
+    handler_->restartComponent(vst3::kParamValuesChanged);
+  }
 }
 
 bool Controller::isProgram(vst3::int32 listId, vst3::int32 programIndex) {
@@ -311,8 +315,8 @@ vst3::tresult Controller::getProgramName(vst3::int32 listId,
 }
 
 vst3::tresult Controller::getProgramInfo(vst3::int32 listId,
-                                         vst3::int32 programIndex,
-                                         const char*, vst3::String128) {
+                                         vst3::int32 programIndex, const char*,
+                                         vst3::String128) {
   return isProgram(listId, programIndex) ? vst3::kResultFalse
                                          : vst3::kInvalidArgument;
 }
@@ -333,8 +337,7 @@ vst3::tresult Controller::getProgramPitchName(vst3::int32 listId,
 vst3::int32 Controller::getSelectedUnit() { return vst3::kRootUnitId; }
 
 vst3::tresult Controller::selectUnit(vst3::int32 unitId) {
-  return unitId == vst3::kRootUnitId ? vst3::kResultOk
-                                     : vst3::kInvalidArgument;
+  return unitId == vst3::kRootUnitId ? vst3::kResultOk : vst3::kInvalidArgument;
 }
 
 vst3::tresult Controller::getUnitByBus(vst3::int32 type, vst3::int32 dir,
@@ -354,8 +357,8 @@ vst3::tresult Controller::setUnitProgramData(vst3::int32 listOrUnitId,
                                              vst3::int32 programIndex,
                                              vst3::IBStream*) {
   const bool known = isProgram(listOrUnitId, programIndex) ||
-                     (listOrUnitId == vst3::kRootUnitId &&
-                      programIndex >= 0 && programIndex < kPresetCount);
+                     (listOrUnitId == vst3::kRootUnitId && programIndex >= 0 &&
+                      programIndex < kPresetCount);
   return known ? vst3::kResultFalse : vst3::kInvalidArgument;
 }
 

@@ -86,25 +86,25 @@ TEST_F(ControllerTest, LoadedStatesComeWithTheirPresetAndOlderOnesWithDefault) {
       {"version 1 at the defaults", firstQuorvelState(4.0, 50.0, 0.0), 0,
        false},
       {"version 1", firstQuorvelState(7.5, 50.0, 0.0), 0, true},
-      {"version 2 at the defaults", secondQuorvelState(4.0, 50.0, 0.0, 0.0, 8.0),
-       0, false},
+      {"version 2 at the defaults",
+       secondQuorvelState(4.0, 50.0, 0.0, 0.0, 8.0), 0, false},
       {"version 2, synced", secondQuorvelState(4.0, 50.0, 0.0, 1.0, 8.0), 0,
        true},
       {"version 2, bypassed", secondQuorvelState(4.0, 50.0, 1.0), 0, true},
       {"Auto-Pan", quorvelState(1, 100, 0, 0, 8, 0, 0, 180, 0, 9), 9, false},
       {"Auto-Pan, deeper", quorvelState(1, 80, 0, 0, 8, 0, 0, 180, 0, 9), 9,
        true},
-      {"Auto-Pan's values as Default's", quorvelState(1, 100, 0, 0, 8, 0, 0,
-                                                      180, 0, 0),
-       0, true},
+      {"Auto-Pan's values as Default's",
+       quorvelState(1, 100, 0, 0, 8, 0, 0, 180, 0, 0), 0, true},
       {"Stereo Shimmer", quorvelState(7, 35, 0, 0, 8, 0, 0, 120, 0, 15), 15,
        false},
   };
   for (bool asComponent : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message()
-                   << c.what << (asComponent ? ", the processor's state"
-                                             : ", the controller's own"));
+                   << c.what
+                   << (asComponent ? ", the processor's state"
+                                   : ", the controller's own"));
       // A controller of its own (its own state counts only until it is
       // given the processor's), over another preset, so that the index
       // shows.
@@ -197,7 +197,8 @@ TEST_F(ControllerTest, APresetThePanelChoseIsReadAgainByTheHostOnlyFromIdle) {
   RecordingHandler handler(*controller_);
   ASSERT_EQ(controller_->setComponentHandler(&handler), vst3::kResultOk);
   const std::string preset = std::to_string(kPresetId);
-  const std::string restart = "restart " + std::to_string(vst3::kParamValuesChanged);
+  const std::string restart =
+      "restart " + std::to_string(vst3::kParamValuesChanged);
   using Calls = std::vector<std::string>;
 
   // The panel's stepper: one gesture. The host hears the edit at once, and
@@ -205,8 +206,8 @@ TEST_F(ControllerTest, APresetThePanelChoseIsReadAgainByTheHostOnlyFromIdle) {
   target().beginEdit(kPresetId);
   target().performEdit(kPresetId, normalized(9));
   target().endEdit(kPresetId);
-  EXPECT_EQ(handler.take(), (Calls{"begin " + preset, "perform " + preset,
-                                   "end " + preset}));
+  EXPECT_EQ(handler.take(),
+            (Calls{"begin " + preset, "perform " + preset, "end " + preset}));
   EXPECT_EQ(controller_->getParamNormalized(kDepthId), 1.0);
   target().idle();
   EXPECT_EQ(handler.take(), Calls{restart});

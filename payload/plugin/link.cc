@@ -91,13 +91,12 @@ bool Link::send(const char* id, const Settings& settings) {
   peer->addRef();
   double values[kSavedParamCount];
   packValues(settings, values);
-  const bool sent =
-      attributes != nullptr &&
-      attributes->setBinary(kValuesAttribute, values, kValuesSize) ==
-          vst3::kResultOk &&
-      attributes->setInt(kPresetAttribute, settings.preset) ==
-          vst3::kResultOk &&
-      peer->notify(message) == vst3::kResultOk;
+  const bool sent = attributes != nullptr &&
+                    attributes->setBinary(kValuesAttribute, values,
+                                          kValuesSize) == vst3::kResultOk &&
+                    attributes->setInt(kPresetAttribute, settings.preset) ==
+                        vst3::kResultOk &&
+                    peer->notify(message) == vst3::kResultOk;
   peer->release();
   message->release();
   return sent;

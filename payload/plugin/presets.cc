@@ -30,8 +30,8 @@ enum Note : int {
 // Division's at 120 BPM, for a host that gives no tempo.
 struct Preset {
   const char* name;
-  double rate;       // Hz
-  double depth;      // %
+  double rate;   // Hz
+  double depth;  // %
   bool sync;
   Note division;
   Shape shape;
@@ -45,8 +45,6 @@ constexpr bool kSynced = true;
 
 // Names of at most 14 characters, for a small display.
 constexpr Preset kPresets[kPresetCount] = {
-    // name              Hz     %     sync     note          shape
-    //                   smoothing, spread, offset
     {"Default", 4.00, 50.0, kFree, k1_8, Shape::kSine, 0, 0, 0},
     // The bias tremolo of a valve amp: a steady sine in Hz.
     {"Amp Tremolo", 5.50, 65.0, kFree, k1_8, Shape::kSine, 0, 0, 0},
@@ -56,10 +54,9 @@ constexpr Preset kPresets[kPresetCount] = {
     {"Chopper 1/8", 4.00, 100.0, kSynced, k1_8, Shape::kSquare, 5, 0, 0},
     {"Chopper 1/16", 8.00, 100.0, kSynced, k1_16, Shape::kSquare, 3, 0, 0},
     // A gate that opens on each eighth-note triplet and decays.
-    {"Gate 1/8T", 6.00, 100.0, kSynced, k1_8Triplet, Shape::kRampDown, 5, 0,
+    {"Gate 1/8T", 6.00, 100.0, kSynced, k1_8Triplet, Shape::kRampDown, 5, 0, 0},
+    {"Stutter 1/16T", 12.00, 100.0, kSynced, k1_16Triplet, Shape::kSquare, 0, 0,
      0},
-    {"Stutter 1/16T", 12.00, 100.0, kSynced, k1_16Triplet, Shape::kSquare, 0,
-     0, 0},
     // Silent on the beat, loud on the eighths between: Offset turns the
     // square half a cycle.
     {"Offbeat Chop", 2.00, 100.0, kSynced, k1_4, Shape::kSquare, 10, 0, 180},
@@ -69,7 +66,8 @@ constexpr Preset kPresets[kPresetCount] = {
     {"Auto-Pan", 1.00, 100.0, kFree, k1_8, Shape::kSine, 0, 180, 0},
     // Five seconds from side to side, starting in the middle (Offset 90°).
     {"Slow Wide Pan", 0.20, 100.0, kFree, k1_8, Shape::kSine, 0, 180, 90},
-    // A new level eight times a second, glided into, each side its own.
+    // A new level eight times a second, glided into; the right a quarter of
+    // a cycle ahead.
     {"Random Flutter", 8.00, 40.0, kFree, k1_8, Shape::kRandom, 60, 90, 0},
     // A pulse on every dotted eighth, against the beat.
     {"Dotted Pulse", 2.67, 80.0, kSynced, k1_8Dotted, Shape::kRampDown, 10, 0,

@@ -17,8 +17,11 @@ namespace quorvel {
 static_assert(std::atomic<double>::is_always_lock_free);
 
 // The audio side of Quorvel: a tremolo with one input and one output bus,
-// both stereo or both mono. Connected to the controller, it takes the
-// controller's edits while no audio runs, and tells it of states it loads.
+// both stereo or both mono. A program change in its queue (the Preset
+// parameter) sets every saved value at its sample, and the values it
+// changed go back to the host in the same block. Connected to the
+// controller, it takes the controller's edits while no audio runs, and
+// tells it of states it loads.
 class Processor : public vst3::IComponent,
                   public vst3::IAudioProcessor,
                   public vst3::IProcessContextRequirements,

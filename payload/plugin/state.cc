@@ -106,8 +106,7 @@ bool readState(vst3::IBStream* stream, Settings& settings) {
   // preset that has the defaults.
   Settings read;
   if (!take(values, version->values, read)) return false;
-  read.preset =
-      version->preset ? presetIndexOf(values[version->values]) : 0;
+  read.preset = version->preset ? presetIndexOf(values[version->values]) : 0;
   settings = read;
   return true;
 }
