@@ -19,12 +19,12 @@ void Automation::start(vst3::IParameterChanges* changes, int samples,
     vst3::IParamValueQueue* queue = changes->getParameterData(i);
     if (queue == nullptr) continue;
     const vst3::ParamID id = queue->getParameterId();
-    // The read-only parameters are the plug-in's to write, not the host's;
-    // a second queue for a parameter is not expected and not read.
-    if (id == kPresetId && !presets_.isSet()) {
-      presets_.set(queue);
+    // A second queue for a parameter is not expected and not read.
+    if (id == kPresetId) {
+      if (!presets_.isSet()) presets_.set(queue);
       continue;
     }
+    // The read-only parameters are the plug-in's to write, not the host's.
     if (!isSaved(id) || queues_[id].isSet()) continue;
     queues_[id].set(queue);
   }
