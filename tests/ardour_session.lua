@@ -1,18 +1,36 @@
--- Plays the dummy backend's sine wave through a plug-in on a track of a new
+-- Plays the dummy backend's sine wave through a plug-in on a track of a
 -- headless session and prints the level that comes out.
 --
 --   ardour7-lua ardour_session.lua SESSION_FOLDER PLUGIN TYPE TEMPO CASE...
 --
--- TYPE is a member of ARDOUR.PluginType ("VST3", "Lua", "LV2"); TEMPO is the
--- session's tempo in beats a minute. Each CASE is "name:Param=value,...": the
--- named parameters are set (in the units Ardour gives them), the plug-in
--- settles, and then the track's output is read in short windows. Two names
--- are not the plug-in's: "Track=mono" moves to a mono track with a plug-in
--- of its own, and "Transport=roll" plays the session while the case is read
--- (with the track's input heard throughout). It prints
+-- A new session is made in SESSION_FOLDER, with a stereo track that the
+-- plug-in is added to, unless the folder already holds one this script
+-- saved: that one is opened, and its track's plug-in played. TYPE is a
+-- member of ARDOUR.PluginType ("VST3", "Lua", "LV2"); TEMPO is the session's
+-- tempo in beats a minute. Each CASE is "name:Setting=value,...", the
+-- settings taken in the order written: the plug-in's parameters are set (in
+-- the units Ardour gives them), the plug-in settles, and then the track's
+-- output is read in short windows. These names are not the plug-in's:
+--
+--   Track=mono        moves to a mono track with a plug-in of its own
+--   Transport=roll    plays the session from its start while the case is
+--                     read (the track's input is heard throughout)
+--   Window=SAMPLES    the length of this case's windows (else 4,800)
+--   Until=SECONDS     while rolling, reads windows until the song has
+--                     passed this position (else 64 windows)
+--   Engine=stop       stops the audio engine: no audio runs from then on,
+--                     and no case is read any more
+--   Session=save      saves the session (while the engine runs, once the
+--                     plug-in has settled)
+--
+-- It prints
 --
 --   dry CHANNEL LEVEL                  the level before the plug-in is added
---   param NAME LOWER UPPER             the range of each of its parameters
+--                                      to a new session
+--   param NAME LOWER UPPER             the range of each of its parameters,
+--                                      in a new session
+--   value CASE NAME VALUE              each parameter's value once the case's
+--                                      settings are made
 --   level CASE CHANNEL LOWEST HIGHEST  the quietest and loudest windows
 --   window CASE FROM TO LEVEL LEVEL    each window while rolling: where the
 --                                      transport was when it began and when
@@ -31,6 +49,7 @@
 local kSampleRate = 48000
 local kBufferSize = 512     -- fixed, so that readings do not depend on defaults
 local kWindow = 4800        -- samples a windowed peak is gathered over (0.1 s)
+local kSessionName = "quorvel"
 local kSettle = 19200       -- samples a plug-in is given after a change
 local kWindows = 24         -- windows read for each case
 local kRollingWindows = 64  -- windows read while the transport rolls
@@ -61,8 +80,17 @@ backend:set_buffer_size(kBufferSize)
 backend:set_sample_rate(kSampleRate)
 if AudioEngine:start(false) ~= 0 then fail("the audio engine did not start") end
 
-local session = create_session(folder, "quorvel", kSampleRate)
-if not session then fail("no session in " .. folder) end
+local savedFile = io.open(folder .. "/" .. kSessionName .. ".ardour", "r")
+local reopened = savedFile ~= nil
+local session
+if reopened then
+  savedFile:close()
+  session = load_session(folder, kSessionName)
+  if not session then fail("could not open the session in " .. folder) end
+else
+  session = create_session(folder, kSessionName, kSampleRate)
+  if not session then fail("no session in " .. folder) end
+end
 
 local tempoMap = Temporal.TempoMap.write_copy()
 tempoMap:set_tempo(Temporal.Tempo(tempo, tempo, 4), Temporal.timepos_t(0))
@@ -113,29 +141,23 @@ local function waitSamples(samples)
 end
 
 -- The loudest sample on each channel of `meter` over a window of at least
--- kWindow samples processed, and the transport's positions, in samples,
+-- `length` samples processed, and the transport's positions, in samples,
 -- when the window began and ended. The meter starts again from silence
 -- with a cycle that counts for nothing, so the window begins after one.
-local function windowPeaks(meter)
+local function windowPeaks(meter, length)
   meter:reset_max()
   waitSamples(kBufferSize)
   local from = session:transport_sample()
-  waitSamples(kWindow)
+  waitSamples(length)
   local levels = {meter:meter_level(0, ARDOUR.MeterType.MeterMaxPeak),
                   meter:meter_level(1, ARDOUR.MeterType.MeterMaxPeak)}
   return levels, from, session:transport_sample()
 end
 
--- Adds the plug-in to `track`; its controls by name, and prints their
--- ranges when `announce`.
-local function addPlugin(track, announce)
-  local plugin = ARDOUR.LuaAPI.new_plugin(session, pluginName,
-                                          ARDOUR.PluginType[pluginType], "")
-  if plugin:isnil() then fail("no plug-in " .. pluginName) end
-  if track:add_processor_by_index(plugin, 0, nil, true) ~= 0 then
-    fail("could not add " .. pluginName)
-  end
-  local insert = plugin:to_insert()
+-- The controls of the plug-in `processor` by name, in the order of its
+-- parameters; prints their ranges when `announce`.
+local function controlsOf(processor, announce)
+  local insert = processor:to_insert()
   local instance = insert:plugin(0)
   local controls = {}
   for i = 0, instance:parameter_count() - 1 do
@@ -147,20 +169,45 @@ local function addPlugin(track, announce)
         print(string.format("param %s %g %g", name:gsub("%s", "_"),
                             range.lower, range.upper))
       end
-      controls[name] = insert:to_automatable():automation_control(
+      local control = insert:to_automatable():automation_control(
           Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, i),
           false)
+      controls[name] = control
+      table.insert(controls, {name = name, control = control})
     end
   end
   return controls
 end
 
--- Prints the quietest and loudest of the windows on each channel, and each
--- window with the transport's position when `rolling`.
-local function measure(name, meter, rolling)
+-- Adds the plug-in to `track`; its controls, as controlsOf gives them.
+local function addPlugin(track, announce)
+  local plugin = ARDOUR.LuaAPI.new_plugin(session, pluginName,
+                                          ARDOUR.PluginType[pluginType], "")
+  if plugin:isnil() then fail("no plug-in " .. pluginName) end
+  if track:add_processor_by_index(plugin, 0, nil, true) ~= 0 then
+    fail("could not add " .. pluginName)
+  end
+  return controlsOf(plugin, announce)
+end
+
+-- Prints the quietest and loudest of the windows of `length` samples on
+-- each channel, and each window with the transport's position when
+-- `rolling`: then until the song has passed `untilSeconds`, if given, else
+-- kRollingWindows windows.
+local function measure(name, meter, length, rolling, untilSeconds)
   local lowest, highest = {math.huge, math.huge}, {-math.huge, -math.huge}
-  for _ = 1, rolling and kRollingWindows or kWindows do
-    local levels, from, to = windowPeaks(meter)
+  local count, first = 0, processed()
+  local function more()
+    if not rolling then return count < kWindows end
+    if not untilSeconds then return count < kRollingWindows end
+    if processed() - first > kGiveUp then
+      fail("the song did not reach " .. untilSeconds .. " s")
+    end
+    return session:transport_sample() < untilSeconds * kSampleRate
+  end
+  while more() do
+    count = count + 1
+    local levels, from, to = windowPeaks(meter, length)
     for c = 1, 2 do
       lowest[c] = math.min(lowest[c], levels[c])
       highest[c] = math.max(highest[c], levels[c])
@@ -177,43 +224,74 @@ local function measure(name, meter, rolling)
   end
 end
 
-local track = newTrack(2, "Sine")
-waitSamples(kSettle)
-local dry = windowPeaks(track:peak_meter())
-for c = 1, 2 do print(string.format("dry %d %.2f", c, dry[c])) end
-local controls = addPlugin(track, true)
+local track, controls
+if reopened then
+  track = session:route_by_name("Sine")
+  if track:isnil() then fail("no track Sine in the saved session") end
+  local processor = track:nth_plugin(0)
+  if processor:isnil() then fail("no plug-in on the saved track") end
+  controls = controlsOf(processor, false)
+else
+  track = newTrack(2, "Sine")
+  waitSamples(kSettle)
+  local dry = windowPeaks(track:peak_meter(), kWindow)
+  for c = 1, 2 do print(string.format("dry %d %.2f", c, dry[c])) end
+  controls = addPlugin(track, true)
+end
 
+local engineRuns = true
 for c = 5, #arg do
   local name, settings = arg[c]:match("^([^:]+):(.*)$")
   if not name then fail("not a case: " .. arg[c]) end
-  local rolling = false
+  local rolling, length, untilSeconds = false, kWindow, nil
   for param, value in settings:gmatch("([^,=]+)=([^,]+)") do
     if param == "Track" and value == "mono" then
       track = newTrack(1, "Mono")
       controls = addPlugin(track, false)
     elseif param == "Transport" and value == "roll" then
       rolling = true
+    elseif param == "Window" then
+      length = tonumber(value)
+    elseif param == "Until" then
+      untilSeconds = tonumber(value)
+    elseif param == "Engine" and value == "stop" then
+      if AudioEngine:stop(false) ~= 0 then fail("the engine did not stop") end
+      engineRuns = false
+    elseif param == "Session" and value == "save" then
+      if engineRuns then waitSamples(kSettle) end
+      if session:save_state("", false, false, false, false, false) ~= 0 then
+        fail("could not save the session")
+      end
     else
       local control = controls[param]
       if not control or control:isnil() then fail("no parameter " .. param) end
       control:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
     end
   end
-  if rolling then
-    session:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop,
-                           ARDOUR.TransportRequestSource.TRS_UI)
-    waitUntil(function()
-      return session:transport_stopped() and session:transport_sample() == 0
-    end, "locate to the start")
-    session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-    waitUntil(function() return session:transport_rolling() end, "start rolling")
+  for _, c in ipairs(controls) do
+    print(string.format("value %s %s %.9g", name, c.name:gsub("%s", "_"),
+                        c.control:get_value()))
   end
-  waitSamples(kSettle)
-  measure(name, track:peak_meter(), rolling)
-  if rolling then
-    session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    waitUntil(function() return session:transport_stopped() end, "stop rolling")
+  if engineRuns then
+    if rolling then
+      session:request_locate(0, false,
+                             ARDOUR.LocateTransportDisposition.MustStop,
+                             ARDOUR.TransportRequestSource.TRS_UI)
+      waitUntil(function()
+        return session:transport_stopped() and session:transport_sample() == 0
+      end, "locate to the start")
+      session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+      waitUntil(function() return session:transport_rolling() end,
+                "start rolling")
+    end
     waitSamples(kSettle)
+    measure(name, track:peak_meter(), length, rolling, untilSeconds)
+    if rolling then
+      session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+      waitUntil(function() return session:transport_stopped() end,
+                "stop rolling")
+      waitSamples(kSettle)
+    end
   end
 end
 

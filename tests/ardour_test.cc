@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -155,20 +158,21 @@ enum class Expect {
 };
 
 // One window read while the transport rolled: where the transport was when
-// it began and when it ended, in seconds, and the level of the first
-// channel.
+// it began and when it ended, in seconds, and the level of each channel.
 struct Window {
   double from;
   double to;
-  double level;
+  std::array<double, 2> levels;
 };
 
 // What a session run printed: the dry level, the plug-in's parameter ranges,
-// the quietest and loudest windows of each case, by channel, and the
-// windows of the cases read while rolling.
+// its values once each case's settings were made, the quietest and loudest
+// windows of each case, by channel, and the windows of the cases read while
+// rolling.
 struct SessionReadings {
   std::map<int, double> dry;
   std::map<std::string, std::pair<double, double>> ranges;
+  std::map<std::pair<std::string, std::string>, double> values;
   std::map<std::pair<std::string, int>, std::pair<double, double>> levels;
   std::map<std::string, std::vector<Window>> windows;
 };
@@ -188,7 +192,7 @@ SessionReadings parseReadings(const std::string& output) {
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
-    std::string kind, name;
+    std::string kind, name, parameter;
     int channel = 0;
     words >> kind;
     if (kind == "dry") {
@@ -198,6 +202,9 @@ SessionReadings parseReadings(const std::string& output) {
       words >> name;
       readings.ranges[name].first = number(words);
       readings.ranges[name].second = number(words);
+    } else if (kind == "value") {
+      words >> name >> parameter;
+      readings.values[{name, parameter}] = number(words);
     } else if (kind == "level") {
       words >> name >> channel;
       auto& level = readings.levels[{name, channel}];
@@ -208,11 +215,182 @@ SessionReadings parseReadings(const std::string& output) {
       Window window;
       window.from = number(words);
       window.to = number(words);
-      window.level = number(words);
+      window.levels[0] = number(words);
+      window.levels[1] = number(words);
       readings.windows[name].push_back(window);
     }
   }
   return readings;
+}
+
+// Runs the session script on the session in `folder` (made there when there
+// is none yet) with Quorvel at 60 beats a minute, through `cases`. The
+// script counts its waits in audio the engine has processed, and gives up by
+// itself when the engine stalls; the time limit only ends a host that hangs
+// outright, and leaves a busy machine ample room.
+RunResult runSession(const Sandbox& sandbox, const fs::path& folder,
+                     const std::vector<std::string>& cases) {
+  std::vector<std::string> argv = {kLuaSession, kSessionScript, folder,
+                                   "Quorvel",   "VST3",         "60"};
+  argv.insert(argv.end(), cases.begin(), cases.end());
+  return runHost(sandbox, argv, hostEnvironment(sandbox.home()),
+                 std::chrono::seconds(600));
+}
+
+// Checks the quietest and loudest windows of a case against the dry level.
+void expectLevels(const SessionReadings& readings, const std::string& name,
+                  Expect expect, const std::string& output) {
+  SCOPED_TRACE(name);
+  for (int channel : {1, 2}) {
+    SCOPED_TRACE("channel " + std::to_string(channel));
+    ASSERT_EQ(readings.dry.count(channel), 1u) << output;
+    const double dry = readings.dry.at(channel);
+    ASSERT_EQ(readings.levels.count({name, channel}), 1u) << output;
+    const auto [lowest, highest] = readings.levels.at({name, channel});
+    EXPECT_NEAR(highest, dry, 0.5) << output;
+    if (expect == Expect::kDry) {
+      EXPECT_NEAR(lowest, dry, 0.5) << output;
+    } else {
+      EXPECT_LT(lowest, dry - 24.0) << output;
+    }
+  }
+}
+
+// Where the quiet stretches of a channel are: the middle of each run of
+// consecutive windows more than 24 dB below `dry`, from the start of its
+// first window to the end of its last. A run that reaches the first or the
+// last window read may be cut short, and is left out. For a tremolo that is
+// the trough, to within a window either way, whatever the shape's width.
+std::vector<double> quietCentres(const std::vector<Window>& windows,
+                                 int channel, double dry) {
+  std::vector<double> centres;
+  size_t i = 0;
+  while (i < windows.size()) {
+    if (!(windows[i].levels[channel] < dry - 24.0)) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end + 1 < windows.size() &&
+           windows[end + 1].levels[channel] < dry - 24.0) {
+      ++end;
+    }
+    if (i > 0 && end + 1 < windows.size()) {
+      centres.push_back((windows[i].from + windows[end].to) / 2);
+    }
+    i = end + 1;
+  }
+  return centres;
+}
+
+// The share of whole cycles of the song, from the first window read, that
+// windows of a channel spent at a level for which `holds` is true, counted
+// in the audio the windows held; and how many cycles that was.
+struct Share {
+  double share = 0;
+  int cycles = 0;
+};
+template <typename Holds>
+Share shareOfSong(const std::vector<Window>& windows, int channel, double cycle,
+                  Holds holds) {
+  Share result;
+  if (windows.empty()) return result;
+  result.cycles =
+      static_cast<int>((windows.back().to - windows.front().from) / cycle);
+  const double end = windows.front().from + result.cycles * cycle;
+  double heard = 0, held = 0;
+  for (const Window& w : windows) {
+    if (w.to > end) break;
+    heard += w.to - w.from;
+    if (holds(w.levels[channel])) held += w.to - w.from;
+  }
+  result.share = heard > 0 ? held / heard : 0;
+  return result;
+}
+
+// What a case read while rolling must show of the gain's shape.
+enum class Gate {
+  kAny,      // not checked
+  kGate,     // shut (more than 40 dB down) and fully open, each at least 40 %
+             // of the time
+  kNotGate,  // shut less than 40 % of the time
+};
+
+// What the quiet stretches of a case read while rolling, synced to the song,
+// must show: a cycle of the song's length, and where in it each channel is
+// quietest.
+struct Rolling {
+  const char* name;
+  int window;        // samples each window holds at least
+  double cycle;      // seconds
+  double left;       // seconds into each cycle the left channel is quietest
+  double right;      // and the right
+  double tolerance;  // seconds, either way
+  Gate gate;
+};
+
+// Checks a case read while rolling against `r`: each channel quietest where
+// `r` says, once a cycle; when left and right differ, their quiet stretches
+// alternating half a cycle apart; and the gate.
+void expectRolling(const Rolling& r, const SessionReadings& readings,
+                   const std::string& output) {
+  SCOPED_TRACE(r.name);
+  ASSERT_EQ(readings.windows.count(r.name), 1u) << output;
+  const std::vector<Window>& windows = readings.windows.at(r.name);
+  for (const Window& w : windows) {
+    // The two positions are read between cycles: one buffer (512 samples)
+    // either way.
+    EXPECT_GE(w.to - w.from, (r.window - 512.0) / 48000.0)
+        << "a window from " << w.from << " s holds too little of the song";
+  }
+  std::vector<std::pair<double, int>> both;  // centre, channel
+  for (int channel : {0, 1}) {
+    SCOPED_TRACE(channel == 0 ? "left" : "right");
+    ASSERT_EQ(readings.dry.count(channel + 1), 1u) << output;
+    const double dry = readings.dry.at(channel + 1);
+    const double quietest = channel == 0 ? r.left : r.right;
+    const std::vector<double> centres = quietCentres(windows, channel, dry);
+    std::ostringstream heard;
+    heard << "heard " << r.name << (channel == 0 ? " left:" : " right:")
+          << " quiet at";
+    for (double c : centres) heard << ' ' << c;
+    EXPECT_GE(centres.size(), 2u) << heard.str() << '\n' << output;
+    for (size_t i = 0; i < centres.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "quiet at " << centres[i] << " s");
+      const double into = std::fmod(centres[i], r.cycle);
+      EXPECT_LE(std::abs(std::remainder(into - quietest, r.cycle)),
+                r.tolerance);
+      if (i > 0) {
+        EXPECT_NEAR(centres[i] - centres[i - 1], r.cycle, r.tolerance);
+      }
+      both.emplace_back(centres[i], channel);
+    }
+    if (r.gate != Gate::kAny) {
+      const Share shut = shareOfSong(windows, channel, r.cycle,
+                                     [&](double l) { return l < dry - 40.0; });
+      const Share open = shareOfSong(windows, channel, r.cycle,
+                                     [&](double l) { return l > dry - 1.0; });
+      heard << "; over " << shut.cycles << " cycles shut " << shut.share
+            << ", open " << open.share;
+      EXPECT_GE(shut.cycles, 2) << output;
+      if (r.gate == Gate::kGate) {
+        EXPECT_GE(shut.share, 0.4) << heard.str();
+        EXPECT_GE(open.share, 0.4) << heard.str();
+      } else {
+        EXPECT_LT(shut.share, 0.4) << heard.str();
+      }
+    }
+    std::cout << heard.str() << '\n';
+  }
+  if (r.left != r.right) {
+    std::sort(both.begin(), both.end());
+    for (size_t i = 1; i < both.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "quiet at " << both[i].first << " s");
+      EXPECT_NE(both[i].second, both[i - 1].second)
+          << "the same channel twice in a row";
+      EXPECT_NEAR(both[i].first - both[i - 1].first, r.cycle / 2, r.tolerance);
+    }
+  }
 }
 
 TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
@@ -226,33 +404,32 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
   // 30 dB below the dry level wherever the trough falls in it. The session
   // plays at 60 beats a minute: synced to 1/2 (Division 2), a cycle lasts
   // two seconds of the song, as Rate 0.5 would, so Rate is set to 5 Hz
-  // meanwhile to tell them apart. Then a mono track plays through a
+  // meanwhile to tell them apart. Synced to 1/4 (Division 5), a cycle lasts
+  // a second, read in windows of a fortieth of it: the shapes (Shape 2 is
+  // Square, 0 Sine), Offset and Spread. Then a mono track plays through a
   // Quorvel of its own.
   struct Case {
     const char* name;
-    const char* settings;  // parameter=value, in the units Ardour shows
+    std::string settings;  // parameter=value, in the units Ardour shows
     Expect expect;
   };
+  const std::string roll = ",Transport=roll,Window=1200,Until=3.2";
   const Case cases[] = {
       {"depth-0", "Rate=0.5,Depth=0,Bypass=0", Expect::kDry},
       {"depth-100", "Depth=100", Expect::kTremolo},
       {"bypass", "Bypass=1", Expect::kDry},
       {"bypass-off", "Bypass=0", Expect::kTremolo},
       {"synced", "Rate=5,Sync=1,Division=2,Transport=roll", Expect::kTremolo},
+      {"square", "Division=5,Shape=2" + roll, Expect::kTremolo},
+      {"sine", "Shape=0" + roll, Expect::kTremolo},
+      {"offset-90", "Offset=90" + roll, Expect::kTremolo},
+      {"spread-180", "Offset=0,Spread=180" + roll, Expect::kTremolo},
       {"mono", "Track=mono,Rate=0.5,Depth=100", Expect::kTremolo},
   };
-  std::vector<std::string> argv = {kLuaSession, kSessionScript,
-                                   sandbox.home() / "session", "Quorvel",
-                                   "VST3", "60"};
-  for (const Case& c : cases) {
-    argv.push_back(std::string(c.name) + ":" + c.settings);
-  }
+  std::vector<std::string> args;
+  for (const Case& c : cases) args.push_back(c.name + (":" + c.settings));
 
-  // The script counts its waits in audio the engine has processed, and
-  // gives up by itself when the engine stalls; the time limit only ends a
-  // host that hangs outright, and leaves a busy machine ample room.
-  RunResult result = runHost(sandbox, argv, hostEnvironment(sandbox.home()),
-                             std::chrono::seconds(600));
+  RunResult result = runSession(sandbox, sandbox.home() / "session", args);
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
   ASSERT_NE(result.output.find("done\r\n"), std::string::npos) << result.output;
@@ -263,11 +440,11 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
     double lower;
     double upper;
   };
-  const Range ranges[] = {{"Rate", 0.1, 20.0},
-                          {"Depth", 0.0, 100.0},
-                          {"Bypass", 0.0, 1.0},
-                          {"Sync", 0.0, 1.0},
-                          {"Division", 0.0, 13.0}};
+  const Range ranges[] = {{"Rate", 0.1, 20.0},       {"Depth", 0.0, 100.0},
+                          {"Bypass", 0.0, 1.0},      {"Sync", 0.0, 1.0},
+                          {"Division", 0.0, 13.0},   {"Shape", 0.0, 5.0},
+                          {"Smoothing", 0.0, 100.0}, {"Spread", 0.0, 180.0},
+                          {"Offset", 0.0, 360.0}};
   EXPECT_EQ(readings.ranges.size(), std::size(ranges)) << result.output;
   for (const Range& r : ranges) {
     SCOPED_TRACE(r.name);
@@ -283,47 +460,132 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
     // The dummy backend's sine is well above silence and below full scale.
     EXPECT_LT(dry, -1.0) << result.output;
     EXPECT_GT(dry, -40.0) << result.output;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      ASSERT_EQ(readings.levels.count({c.name, channel}), 1u) << result.output;
-      const auto [lowest, highest] = readings.levels[{c.name, channel}];
-      EXPECT_NEAR(highest, dry, 0.5) << result.output;
-      if (c.expect == Expect::kDry) {
-        EXPECT_NEAR(lowest, dry, 0.5) << result.output;
-      } else {
-        EXPECT_LT(lowest, dry - 24.0) << result.output;
-      }
-    }
+  }
+  for (const Case& c : cases) {
+    expectLevels(readings, c.name, c.expect, result.output);
   }
 
-  // While the song plays, the synced cycle is in time with it: the quietest
-  // moments (gain 0, half a cycle in) fall on the odd seconds, two seconds
-  // apart. A trough is placed in the middle of its window (which holds at
-  // least a tenth of a second of audio, more when the session script was
-  // kept waiting).
-  const std::vector<Window>& windows = readings.windows["synced"];
-  for (const Window& w : windows) {
-    // The two positions are read between cycles: one buffer (512 samples)
-    // either way.
-    EXPECT_GE(w.to - w.from, 0.1 - 512.0 / 48000.0)
-        << "a window from " << w.from << " s holds too little of the song";
+  // While the song plays, a synced cycle is in time with it: the sine's
+  // quietest moments (gain 0, half a cycle in) fall on the odd seconds at
+  // 1/2, in the middle of each second at 1/4, a quarter of a cycle earlier
+  // with Offset 90°, and on the right channel half a cycle earlier than on
+  // the left with Spread 180°. Square at Depth 100 % gates: silent for half
+  // of each cycle (the same half the sine is quietest in) and fully open
+  // for the other; the sine at the same settings is not.
+  const Rolling rolls[] = {
+      {"synced", 4800, 2.0, 1.0, 1.0, 0.15, Gate::kAny},
+      {"square", 1200, 1.0, 0.5, 0.5, 0.08, Gate::kGate},
+      {"sine", 1200, 1.0, 0.5, 0.5, 0.08, Gate::kNotGate},
+      {"offset-90", 1200, 1.0, 0.25, 0.25, 0.08, Gate::kAny},
+      {"spread-180", 1200, 1.0, 0.5, 0.0, 0.08, Gate::kAny},
+  };
+  for (const Rolling& r : rolls) expectRolling(r, readings, result.output);
+}
+
+// A value of one of the plug-in's parameters, in the units Ardour shows.
+struct Value {
+  const char* name;
+  double value;
+};
+
+// A case for the session script: `name`, then the settings `before`,
+// `values` and `after`, in that order.
+std::string caseOf(const std::string& name, const std::string& before,
+                   const std::vector<Value>& values, const std::string& after) {
+  std::ostringstream text;
+  text << name << ':' << before;
+  for (const Value& v : values) text << ',' << v.name << '=' << v.value;
+  text << ',' << after;
+  return text.str();
+}
+
+// Values a session is saved with: synced to 1/4 at 60 beats a minute, a
+// cycle lasts a second of the song; Shape 2 is Square. Every value is one
+// its parameter does not start at, but Bypass.
+const std::vector<Value> kSavedValues = {
+    {"Depth", 100},  {"Sync", 1},    {"Division", 5},
+    {"Rate", 7},     {"Shape", 2},   {"Smoothing", 4},
+    {"Spread", 180}, {"Offset", 90}, {"Bypass", 0}};
+
+// Saves a session in `run` (whose last case saves it), hearing a tremolo in
+// the cases named `heard`, then opens it in a new Ardour, reads back
+// kSavedValues and hears them played.
+void expectSavedAndHeard(const Sandbox& sandbox,
+                         const std::vector<std::string>& run,
+                         const std::vector<std::string>& heard) {
+  const fs::path folder = sandbox.home() / "saved";
+  RunResult saving = runSession(sandbox, folder, run);
+
+  EXPECT_TRUE(saving.exitedWith(0)) << saving.status;
+  ASSERT_NE(saving.output.find("done\r\n"), std::string::npos) << saving.output;
+  ASSERT_TRUE(fs::exists(folder / "quorvel.ardour")) << saving.output;
+  const SessionReadings saved = parseReadings(saving.output);
+  for (const std::string& name : heard) {
+    expectLevels(saved, name, Expect::kTremolo, saving.output);
   }
-  std::vector<double> troughs;
-  for (size_t i = 1; i + 1 < windows.size(); ++i) {
-    if (windows[i].level < windows[i - 1].level &&
-        windows[i].level <= windows[i + 1].level &&
-        windows[i].level < readings.dry[1] - 24.0) {
-      troughs.push_back((windows[i].from + windows[i].to) / 2);
-    }
+
+  RunResult reopening = runSession(
+      sandbox, folder, {"reopened:Transport=roll,Window=1200,Until=3.2"});
+
+  EXPECT_TRUE(reopening.exitedWith(0)) << reopening.status;
+  ASSERT_NE(reopening.output.find("done\r\n"), std::string::npos)
+      << reopening.output;
+  SessionReadings reopened = parseReadings(reopening.output);
+  for (const Value& v : kSavedValues) {
+    SCOPED_TRACE(v.name);
+    ASSERT_EQ(reopened.values.count({"reopened", v.name}), 1u)
+        << reopening.output;
+    const double read = reopened.values[{"reopened", v.name}];
+    // Ardour keeps values as 32-bit floats.
+    EXPECT_NEAR(read, v.value, 1e-5 * (1 + v.value)) << reopening.output;
   }
-  ASSERT_GE(troughs.size(), 2u) << result.output;
-  for (size_t i = 0; i < troughs.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "trough at " << troughs[i] << " s");
-    EXPECT_NEAR(std::fmod(troughs[i], 2.0), 1.0, 0.15) << result.output;
-    if (i > 0) {
-      EXPECT_NEAR(troughs[i] - troughs[i - 1], 2.0, 0.2);
-    }
-  }
+  // The first run's dry level: the dummy backend's sine is as loud in every
+  // run.
+  reopened.dry = saved.dry;
+  expectLevels(reopened, "reopened", Expect::kTremolo, reopening.output);
+  // Square gates; Offset 90° brings the left's silence a quarter of a cycle
+  // early, to the first half of each second, and Spread 180° puts the
+  // right's half a cycle from it.
+  expectRolling({"reopened", 1200, 1.0, 0.25, 0.75, 0.08, Gate::kGate},
+                reopened, reopening.output);
+}
+
+TEST_F(ArdourTest, SessionSavedWhileStoppedOpensWithItsValuesAndPlaysThem) {
+  ASSERT_NO_FATAL_FAILURE(install());
+  RunResult scanned = scan();
+  ASSERT_NE(scanned.output.find("Found Plugin: Quorvel"), std::string::npos)
+      << scanned.output;
+
+  // The transport never rolls before the session is saved; the edits are
+  // heard meanwhile, the cycle running on at the synced rate.
+  expectSavedAndHeard(sandbox,
+                      {caseOf("stopped", "", kSavedValues, "Session=save")},
+                      {"stopped"});
+}
+
+// Ardour 7.3 stops calling process when its engine stops, without switching
+// processing or the processor off first; the processor then still counts
+// audio as running, leaves the controller's values to the host's queues,
+// which no longer come, and saves the values it had. Enable this once it
+// takes them.
+TEST_F(ArdourTest,
+       DISABLED_SessionSavedAfterTheEngineStoppedOpensWithItsValues) {
+  ASSERT_NO_FATAL_FAILURE(install());
+  RunResult scanned = scan();
+  ASSERT_NE(scanned.output.find("Found Plugin: Quorvel"), std::string::npos)
+      << scanned.output;
+
+  // Some values are set while audio runs; the rest once the engine has
+  // stopped, and with it all audio.
+  const std::vector<Value> running(kSavedValues.begin(),
+                                   kSavedValues.begin() + 3);
+  const std::vector<Value> stopped(kSavedValues.begin() + 3,
+                                   kSavedValues.end());
+  expectSavedAndHeard(
+      sandbox,
+      {caseOf("running", "", running, ""),
+       caseOf("stopped", "Engine=stop", stopped, "Session=save")},
+      {"running"});
 }
 
 }  // namespace
