@@ -607,13 +607,39 @@ TEST_F(PluginHostTest, ProcessorHearsEachPresetAtItsSampleWithoutAClick) {
   }
 }
 
-TEST_F(PluginHostTest, ProcessorReportsTheValuesAPresetChangedAtItsSample) {
+// The points `p`'s last block wrote of each saved parameter, and what they
+// should be: the value of every saved parameter of each preset chosen, at
+// the sample it was chosen, in order.
+using Points = std::vector<std::pair<int, double>>;
+
+Points reported(const RunningProcessor& p, vst3::ParamID id) {
+  Points points;
+  for (int i = 0; i < p.outputChanges().points(id); ++i) {
+    std::int32_t offset = -1;
+    double value = -1;
+    EXPECT_TRUE(p.outputChanges().point(id, i, offset, value));
+    points.push_back({offset, value});
+  }
+  return points;
+}
+
+Points presetPoints(vst3::IEditController* controller, size_t k,
+                    const std::vector<std::pair<int, int>>& changes) {
+  Points points;
+  for (const auto& [at, preset] : changes) {
+    points.push_back(
+        {at, controller->plainParamToNormalized(
+                 kSavedParamIds[k], kFactoryPresets[preset].plain[k])});
+  }
+  return points;
+}
+
+TEST_F(PluginHostTest, ProcessorReportsThePresetsValuesAtItsSample) {
+  // Every saved value of the preset, the ones it leaves as they were too:
+  // the host may not know them.
   auto* controller = create<vst3::IEditController>("Component Controller Class",
                                                    vst3::kIEditControllerIid);
   ASSERT_NE(controller, nullptr);
-  auto normalized = [controller](size_t k, double plain) {
-    return controller->plainParamToNormalized(kSavedParamIds[k], plain);
-  };
   RunningProcessor p(factory(), kRate, vst3::kSample64, stateOf(0));
   ASSERT_TRUE(p.ready());
   // Before any, no saved value is reported; the meter and the cycle's
@@ -625,33 +651,18 @@ TEST_F(PluginHostTest, ProcessorReportsTheValuesAPresetChangedAtItsSample) {
   EXPECT_EQ(p.outputLevelPoints(), 1);
   EXPECT_EQ(p.cyclePositionPoints(), 1);
 
-  // Each changed value at the program change's sample, once each; the rest
-  // not at all.
   struct Case {
     const char* what;
     std::vector<std::pair<int, int>> changes;  // sample and preset
     int samples;
-    std::vector<double> was;  // plain values before
   };
   const int chopper = presetIndex("Chopper 1/8");
   const int pan = presetIndex("Auto-Pan");
   const Case cases[] = {
-      {"Default to Chopper 1/8 at 100",
-       {{100, chopper}},
-       256,
-       kFactoryPresets[0].plain},
-      {"the same again: nothing changes",
-       {{30, chopper}},
-       256,
-       kFactoryPresets[chopper].plain},
-      {"to Auto-Pan at 0, then Default at 200",
-       {{0, pan}, {200, 0}},
-       256,
-       kFactoryPresets[chopper].plain},
-      {"in a block without samples",
-       {{0, chopper}},
-       0,
-       kFactoryPresets[0].plain},
+      {"Default to Chopper 1/8 at 100", {{100, chopper}}, 256},
+      {"the same again", {{30, chopper}}, 256},
+      {"Auto-Pan at 0, then Default at 200", {{0, pan}, {200, 0}}, 256},
+      {"in a block without samples", {{0, chopper}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -661,25 +672,16 @@ TEST_F(PluginHostTest, ProcessorReportsTheValuesAPresetChangedAtItsSample) {
     }
     p.block(ones(c.samples), &changes);
     for (size_t k = 0; k < kSavedParamIds.size(); ++k) {
-      const vst3::ParamID id = kSavedParamIds[k];
-      SCOPED_TRACE(testing::Message() << "id " << id);
-      std::vector<std::pair<int, double>> expected;
-      double was = c.was[k];
-      for (const auto& [at, preset] : c.changes) {
-        const double now = kFactoryPresets[preset].plain[k];
-        if (now != was) expected.push_back({at, normalized(k, now)});
-        was = now;
-      }
-      std::vector<std::pair<int, double>> reported;
-      for (int i = 0; i < p.outputChanges().points(id); ++i) {
-        std::int32_t offset = -1;
-        double value = -1;
-        ASSERT_TRUE(p.outputChanges().point(id, i, offset, value));
-        reported.push_back({offset, value});
-      }
-      EXPECT_EQ(reported, expected);
+      SCOPED_TRACE(testing::Message() << "id " << kSavedParamIds[k]);
+      EXPECT_EQ(reported(p, kSavedParamIds[k]),
+                presetPoints(controller, k, c.changes));
     }
     EXPECT_EQ(p.outputChanges().points(kPreset), 0);
+    // The next block reports none of them again.
+    p.block(ones(64));
+    for (vst3::ParamID id : kSavedParamIds) {
+      EXPECT_EQ(p.outputChanges().points(id), 0) << "id " << id;
+    }
   }
   // A host that takes no output changes: the preset is taken all the same.
   p.giveOutputChanges(false);
@@ -690,6 +692,24 @@ TEST_F(PluginHostTest, ProcessorReportsTheValuesAPresetChangedAtItsSample) {
   ASSERT_EQ(p.component()->getState(&saved), vst3::kResultOk);
   EXPECT_EQ(saved.bytes(), stateOf(pan));
   EXPECT_EQ(controller->release(), 0u);
+
+  // As Ardour chooses a preset on a plug-in it has only just started: the
+  // controller tells the processor before any audio, and the program change
+  // comes in the first block. The host's controls still learn every value.
+  HostApplication host;
+  ConnectedPlugin plugin(factory(), host);
+  ASSERT_TRUE(plugin.ready());
+  plugin.controller()->setParamNormalized(kPreset, presetNormalized(chopper));
+  ASSERT_EQ(plugin.processorValues(), kFactoryPresets[chopper].plain);
+  plugin.processor().start();
+  ParameterChanges first;
+  first.set(kPreset, presetNormalized(chopper), 0);
+  plugin.processor().block(ones(64), &first);
+  for (size_t k = 0; k < kSavedParamIds.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "id " << kSavedParamIds[k]);
+    EXPECT_EQ(reported(plugin.processor(), kSavedParamIds[k]),
+              presetPoints(plugin.controller(), k, {{0, chopper}}));
+  }
 }
 
 // A host's component handler that holds the lock its host holds during each

@@ -44,8 +44,8 @@ void Automation::start(vst3::IParameterChanges* changes, int samples,
   for (ParamId id : kSavedIds) {
     PointSource* source = queues_[id].isSet() ? &queues_[id] : nullptr;
     if (lastPreset_ >= 0) {
-      before_[id] = toNormalized(id, before[id]);
-      merged_[id].start(id, source, &presets_, before_[id], samples);
+      merged_[id].start(id, source, &presets_, toNormalized(id, before[id]),
+                        samples);
       source = &merged_[id];
     }
     lanes_[id].start(source, samples);
@@ -56,19 +56,19 @@ void Automation::start(vst3::IParameterChanges* changes, int samples,
 void Automation::reportPresets(vst3::IParameterChanges* outputs) {
   if (lastPreset_ < 0 || outputs == nullptr) return;
   for (ParamId id : kSavedIds) {
-    WithPresets steps;
-    steps.start(id, queues_[id].isSet() ? &queues_[id] : nullptr, &presets_,
-                before_[id], samples_);
-    int offset = 0;
-    double from = 0.0, to = 0.0;
+    Lane presets;
+    presets.start(&presets_, samples_);
     vst3::IParamValueQueue* queue = nullptr;
-    while (steps.nextStep(offset, from, to)) {
-      if (toPlain(id, from) == toPlain(id, to)) continue;
+    int at = 0;
+    double chosen = 0.0;
+    while (presets.peek(at, chosen)) {
+      presets.take(at, chosen);
       std::int32_t index = 0;
       const vst3::ParamID param = id;
       if (queue == nullptr) queue = outputs->addParameterData(param, index);
       if (queue == nullptr) break;
-      queue->addPoint(offset, to, index);
+      const int preset = presetIndexOf(toPlain(kPresetId, chosen));
+      queue->addPoint(at, toNormalized(id, presetValue(preset, id)), index);
     }
   }
 }
@@ -126,18 +126,6 @@ bool Automation::WithPresets::point(int, int& offset, double& normalized) {
   offset = lastOffset_ = presetAt;
   normalized = lastValue_ = path;
   return true;
-}
-
-bool Automation::WithPresets::nextStep(int& offset, double& from, double& to) {
-  int at = 0;
-  double value = 0.0;
-  while (point(0, at, value)) {
-    if (!stepping_) continue;
-    from = value;
-    point(0, offset, to);
-    return true;
-  }
-  return false;
 }
 
 }  // namespace quorvel

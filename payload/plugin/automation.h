@@ -40,8 +40,11 @@ class Automation {
   bool endsOnPreset(ParamId id) const {
     return lastPreset_ >= 0 && merged_[id].endsOnPreset();
   }
-  // Adds to `outputs`, at each of the block's program changes, the new
-  // value of every saved parameter it changed (normalized), in order.
+  // Adds to `outputs`, at each of the block's program changes, the
+  // preset's value of every saved parameter (normalized), in order: those
+  // it leaves as they were too, since the host may not know them (the
+  // controller may have told the processor of the preset before the
+  // block).
   void reportPresets(vst3::IParameterChanges* outputs);
 
  private:
@@ -75,9 +78,6 @@ class Automation {
                double before, int samples);
     int pointCount() override { return count_; }
     bool point(int index, int& offset, double& normalized) override;
-    // Reads on to the next program change: its sample, and the value
-    // before and after it; false when none is left.
-    bool nextStep(int& offset, double& from, double& to);
     // The last point given was a preset's value.
     bool endsOnPreset() const { return endsOnPreset_; }
 
@@ -102,9 +102,6 @@ class Automation {
   Queue presets_;
   WithPresets merged_[kSavedIdLimit];
   Lane lanes_[kSavedIdLimit];
-  // Each saved parameter's normalized value before a block with program
-  // changes.
-  double before_[kSavedIdLimit] = {};
   bool empty_ = false;
   int samples_ = -1;
   int lastPreset_ = -1;

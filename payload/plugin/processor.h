@@ -18,8 +18,8 @@ static_assert(std::atomic<double>::is_always_lock_free);
 
 // The audio side of Quorvel: a tremolo with one input and one output bus,
 // both stereo or both mono. A program change in its queue (the Preset
-// parameter) sets every saved value at its sample, and the values it
-// changed go back to the host in the same block. Connected to the
+// parameter) sets every saved value at its sample, and the preset's values
+// go back to the host in the same block. Connected to the
 // controller, it takes the controller's edits while no audio runs, and
 // tells it of states it loads.
 class Processor : public vst3::IComponent,
