@@ -26,11 +26,19 @@ TEST_F(EditorTest, UidescNamesOnlyTheParametersWithTheirIdsAndItsPictures) {
   for (const Element& tag : elements(uidesc, "control-tag")) {
     tags[tag.at("name")] = std::stoi(tag.at("tag"));
   }
-  EXPECT_EQ(static_cast<int>(tags.size()), controller_->getParameterCount());
-  for (const auto& [name, id] : tags) {
+  // Every parameter the controller lists, by id (an id may be kept free,
+  // so ids and indices differ).
+  std::map<int, std::string> titles;
+  for (int index = 0; index < controller_->getParameterCount(); ++index) {
     vst3::ParameterInfo info{};
-    ASSERT_EQ(controller_->getParameterInfo(id, info), vst3::kResultOk) << name;
-    EXPECT_EQ(narrow(info.title), name) << "tag " << id;
+    ASSERT_EQ(controller_->getParameterInfo(index, info), vst3::kResultOk)
+        << index;
+    titles[static_cast<int>(info.id)] = narrow(info.title);
+  }
+  EXPECT_EQ(tags.size(), titles.size());
+  for (const auto& [name, id] : tags) {
+    ASSERT_TRUE(titles.count(id)) << name << ": no parameter has id " << id;
+    EXPECT_EQ(titles[id], name) << "tag " << id;
   }
 
   std::map<std::string, std::string> bitmaps;
@@ -87,14 +95,14 @@ TEST_F(EditorTest, PanelShowsThePicturesWhereTheUidescPutsThemAtEachScale) {
                         {"scale 2", 2.0f, 2, "_2x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostWindow window(960, 480);
+    HostWindow window(2 * panelWidth(), 2 * panelHeight());
     TestFrame frame(&runLoop_, &window);
     vst3::IPlugView* view = openView(window, frame, c.factor);
     ASSERT_NE(view, nullptr);
     vst3::ViewRect size{};
     view->getSize(&size);
-    EXPECT_EQ(size.right, 480 * c.scale);
-    EXPECT_EQ(size.bottom, 240 * c.scale);
+    EXPECT_EQ(size.right, panelWidth() * c.scale);
+    EXPECT_EQ(size.bottom, panelHeight() * c.scale);
     runLoop_.pump(100);
     EXPECT_EQ(window.childSizes(),
               (std::vector<std::pair<int, int>>{{size.right, size.bottom}}));
@@ -142,7 +150,7 @@ int meterLit(const Image& shown, const std::string& resources) {
 TEST_F(EditorTest, MeterMovesWhileAudioPlaysAndFallsBackInSilence) {
   RunningProcessor playback(module_->factory(), 48000, vst3::kSample32);
   ASSERT_TRUE(playback.ready());
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
@@ -207,7 +215,7 @@ TEST_F(EditorTest, MeterLightsToTheLevelOnTheScaleBesideIt) {
     const Image off =
         readPng(resources + "/meter_background" + suffix + ".png");
     ASSERT_EQ(off.height, meter.height * scale);
-    HostWindow window(960, 480);
+    HostWindow window(2 * panelWidth(), 2 * panelHeight());
     TestFrame frame(&runLoop_, &window);
     vst3::IPlugView* view = openView(window, frame, scale);
     ASSERT_NE(view, nullptr);
@@ -254,7 +262,7 @@ TEST_F(EditorTest, MissingOrDamagedPicturesAreDrawnAsPlainShapes) {
   // The right format at the wrong size.
   fs::copy_file(resources / "led_on.png", resources / "switch_off.png",
                 fs::copy_options::overwrite_existing);
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
@@ -272,14 +280,72 @@ TEST_F(EditorTest, MissingOrDamagedPicturesAreDrawnAsPlainShapes) {
   closeView(view);
 }
 
+TEST_F(EditorTest, SpreadAndOffsetShowTheDegreeSign) {
+  // The texts reach the panel with their degree sign, a small ring at the
+  // top of the line after the digits: the text's last inked column is
+  // inked only above its middle.
+  HostWindow window(panelWidth(), panelHeight());
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    const char* name;
+    vst3::ParamID id;
+    double value;
+    bool degrees;
+  };
+  const Case cases[] = {{"Spread 90 degrees", 8, 0.5, true},
+                        {"Offset 45 degrees", 9, 0.125, true},
+                        {"Smoothing 90 %, for contrast", 7, 0.9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vst3::ParameterInfo info{};
+    for (int index = 0; index < controller_->getParameterCount(); ++index) {
+      controller_->getParameterInfo(index, info);
+      if (info.id == c.id) break;
+    }
+    const UiView display = uiView("CParamDisplay", narrow(info.title));
+    ASSERT_EQ(controller_->setParamNormalized(c.id, c.value), vst3::kResultOk);
+    runLoop_.pump(80);
+    const Image shown = window.capture();
+    // The text's pixels: the display's bright green, well off its glass.
+    const auto inked = [&](int x, int y) {
+      return (shown.at(x, y) >> 8 & 255) > 120;
+    };
+    int last = -1, top = panelHeight(), bottom = -1;
+    for (int x = display.x + 4; x < display.x + display.width - 4; ++x) {
+      for (int y = display.y + 3; y < display.y + display.height - 3; ++y) {
+        if (!inked(x, y)) continue;
+        last = x;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_GE(last, 0) << "no text";
+    int lowest = -1;
+    for (int y = top; y <= bottom; ++y) {
+      if (inked(last, y)) lowest = y;
+    }
+    EXPECT_EQ(lowest < (top + bottom) / 2, c.degrees)
+        << "last column inked down to row " << lowest << " of " << top
+        << " to " << bottom;
+  }
+  closeView(view);
+}
+
 TEST_F(EditorTest, TakesAScreenshotOfThePanel) {
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   controller_->setParamNormalized(0, (2.5 - 0.1) / 19.9);
   controller_->setParamNormalized(1, 0.72);
   controller_->setParamNormalized(3, 1.0);
   controller_->setParamNormalized(4, 5.0 / 13);
   controller_->setParamNormalized(5, 0.35);  // about -9 dB
+  controller_->setParamNormalized(6, 2.0 / 5);   // Square
+  controller_->setParamNormalized(7, 0.35);      // Smoothing 35 %
+  controller_->setParamNormalized(8, 0.5);       // Spread 90 degrees
+  controller_->setParamNormalized(9, 45.0 / 360);  // Offset 45 degrees
+  controller_->setParamNormalized(11, 0.3 + 45.0 / 360);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
   runLoop_.pump(100);
@@ -289,8 +355,8 @@ TEST_F(EditorTest, TakesAScreenshotOfThePanel) {
                                : (scratch_.path() / "editor.png").string();
   ASSERT_TRUE(writePng(window.capture(), path)) << path;
   const Image written = readPng(path);
-  EXPECT_EQ(written.width, 480);
-  EXPECT_EQ(written.height, 240);
+  EXPECT_EQ(written.width, panelWidth());
+  EXPECT_EQ(written.height, panelHeight());
   closeView(view);
 }
 

@@ -83,7 +83,7 @@ TEST_F(EditorTest, OffersOneViewNamedEditorForX11Windows) {
 }
 
 TEST_F(EditorTest, ScalingWhileShownAsksTheFrameForTheDoubleSize) {
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
@@ -94,25 +94,26 @@ TEST_F(EditorTest, ScalingWhileShownAsksTheFrameForTheDoubleSize) {
   auto* scaling = static_cast<vst3::IPlugViewContentScaleSupport*>(obj);
   struct Step {
     float factor;
-    int width;
+    int scale;
     size_t resizes;
   };
-  const Step steps[] = {
-      {1.25f, 480, 0}, {2.0f, 960, 1}, {3.0f, 960, 1}, {1.0f, 480, 2}};
+  const Step steps[] = {{1.25f, 1, 0}, {2.0f, 2, 1}, {3.0f, 2, 1}, {1.0f, 1, 2}};
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << "factor " << s.factor);
     EXPECT_EQ(scaling->setContentScaleFactor(s.factor), vst3::kResultOk);
     runLoop_.pump(100);
     vst3::ViewRect size{};
     view->getSize(&size);
-    EXPECT_EQ(size.right, s.width);
-    EXPECT_EQ(size.bottom, s.width / 2);
+    const int width = panelWidth() * s.scale;
+    const int height = panelHeight() * s.scale;
+    EXPECT_EQ(size.right, width);
+    EXPECT_EQ(size.bottom, height);
     ASSERT_EQ(frame.resizes().size(), s.resizes);
     EXPECT_EQ(window.childSizes(),
-              (std::vector<std::pair<int, int>>{{s.width, s.width / 2}}));
+              (std::vector<std::pair<int, int>>{{width, height}}));
     const Image shown = window.capture();
     const UiView logo = uiViews()[1];
-    const int scale = s.width / 480;
+    const int scale = s.scale;
     const Image picture =
         readPng((resourcesOf(scratch_.path()) /
                  (logo["bitmap"] + (scale == 2 ? "_2x" : "") + ".png"))
@@ -124,7 +125,7 @@ TEST_F(EditorTest, ScalingWhileShownAsksTheFrameForTheDoubleSize) {
 }
 
 TEST_F(EditorTest, AttachRemoveAgainAndFiftyCyclesLeaveNothingBehind) {
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   const auto nothingLeft = [&](const char* after) {
     SCOPED_TRACE(after);
@@ -169,7 +170,7 @@ TEST_F(EditorTest, AttachRemoveAgainAndFiftyCyclesLeaveNothingBehind) {
 }
 
 TEST_F(EditorTest, RefusesCleanlyWithoutServerRunLoopOrParent) {
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame withLoop(&runLoop_, &window);
   TestFrame withoutLoop(nullptr, &window);
   struct Case {
@@ -283,7 +284,7 @@ class EmbeddingTest : public EditorTest {
 };
 
 TEST_F(EmbeddingTest, SpeaksXembedToAHostThatEmbedsThatWay) {
-  HostWindow window(480, 240, Embedding::kXembed);
+  HostWindow window(panelWidth(), panelHeight(), Embedding::kXembed);
   TestFrame frame(&runLoop_, &window);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
@@ -359,8 +360,10 @@ TEST_F(EmbeddingTest, SpeaksXembedToAHostThatEmbedsThatWay) {
 }
 
 TEST_F(EmbeddingTest, FollowsAHostThatHidesItOrMovesItToAnotherWindow) {
-  HostWindow window(480, 240);
-  HostWindow other(480, 240, Embedding::kParent, 0, 300);
+  HostWindow window(panelWidth(), panelHeight());
+  // Below the first, apart from it.
+  HostWindow other(panelWidth(), panelHeight(), Embedding::kParent, 0,
+                   panelHeight() + 20);
   TestFrame frame(&runLoop_, &window);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
@@ -386,7 +389,8 @@ TEST_F(EmbeddingTest, FollowsAHostThatHidesItOrMovesItToAnotherWindow) {
     step.act();
     if (step.shownIn != nullptr) {
       EXPECT_EQ(step.shownIn->childSizes(),
-                (std::vector<std::pair<int, int>>{{480, 240}}));
+                (std::vector<std::pair<int, int>>{
+                    {panelWidth(), panelHeight()}}));
       expectDrawsAndTakesInput(*step.shownIn, true);
       continue;
     }
@@ -405,7 +409,7 @@ TEST_F(EmbeddingTest, FollowsAHostThatHidesItOrMovesItToAnotherWindow) {
 }
 
 TEST_F(EmbeddingTest, ADragEndsWhenTheHostHidesThePanelOrGoesModal) {
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);

@@ -80,6 +80,25 @@ std::vector<UiView> uiViews() {
   return views;
 }
 
+namespace {
+
+std::pair<int, int> templateSize() {
+  static const std::pair<int, int> size = [] {
+    std::pair<int, int> found{0, 0};
+    for (const Element& e : elements(
+             bundleMember("./Contents/Resources/editor.uidesc"), "template")) {
+      found = pairOf(e.at("size"));
+    }
+    return found;
+  }();
+  return size;
+}
+
+}  // namespace
+
+int panelWidth() { return templateSize().first; }
+int panelHeight() { return templateSize().second; }
+
 UiView uiView(const std::string& cls, const std::string& tag) {
   for (const UiView& v : uiViews()) {
     if (v["class"] == cls && v["control-tag"] == tag) return v;

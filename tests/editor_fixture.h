@@ -53,6 +53,10 @@ struct UiView {
 // The views of the bundle's editor.uidesc, in the order they are drawn.
 std::vector<UiView> uiViews();
 
+// The panel's size in editor.uidesc (its template's), in panel units.
+int panelWidth();
+int panelHeight();
+
 // The first uidesc view of `cls` for parameter `tag` name.
 UiView uiView(const std::string& cls, const std::string& tag);
 

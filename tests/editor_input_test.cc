@@ -25,11 +25,12 @@ int differingPixels(const Image& a, const Image& b, int x, int y, int width,
 }
 
 TEST_F(EditorTest, ChangesFromTheHostShowWithinOneRefresh) {
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(runLoop_.timerInterval(), 33u) << "30 refreshes a second";
+  const UiView wave = uiViewWith("custom-view-name", "WaveDisplay");
   struct Case {
     const char* name;
     vst3::ParamID id;
@@ -37,33 +38,58 @@ TEST_F(EditorTest, ChangesFromTheHostShowWithinOneRefresh) {
     double to;
     UiView where;
     const char* picture;  // shown after, or null
+    bool curve;           // the wave display changes too
   };
   const Case cases[] = {
       {"Depth 0 to 1 turns its knob", 1, 0.0, 1.0, uiView("CKnob", "Depth"),
-       nullptr},
+       nullptr, true},
       {"Depth 0 to 1 shows in its display", 1, 0.0, 1.0,
-       uiView("CParamDisplay", "Depth"), nullptr},
-      {"Rate turns its knob", 0, 0.2, 0.8, uiView("CKnob", "Rate"), nullptr},
+       uiView("CParamDisplay", "Depth"), nullptr, true},
+      {"Depth 0 to 1 deepens the wave", 1, 0.0, 1.0, wave, nullptr, true},
+      {"Rate turns its knob", 0, 0.2, 0.8, uiView("CKnob", "Rate"), nullptr,
+       false},
       {"Bypass lights its LED", 2, 0.0, 1.0, uiViewWith("bitmap", "led_on"),
-       "led_on"},
+       "led_on", false},
       {"Sync turns its switch on", 3, 0.0, 1.0, uiView("COnOffButton", "Sync"),
-       "switch_on"},
+       "switch_on", false},
       {"Division shows its note value", 4, 0.0, 1.0,
-       uiView("CParamDisplay", "Division"), nullptr},
+       uiView("CParamDisplay", "Division"), nullptr, false},
+      {"Shape shows its name", 6, 0.0, 1.0, uiView("CParamDisplay", "Shape"),
+       nullptr, true},
+      {"Shape Sine to Square changes the wave", 6, 0.0, 2.0 / 5, wave, nullptr,
+       true},
+      {"Smoothing turns its knob", 7, 0.0, 1.0, uiView("CKnob", "Smoothing"),
+       nullptr, true},
+      {"Smoothing shows in its display", 7, 0.0, 0.35,
+       uiView("CParamDisplay", "Smoothing"), nullptr, true},
+      {"Spread turns its knob", 8, 0.0, 0.5, uiView("CKnob", "Spread"),
+       nullptr, true},
+      {"Spread shows in its display", 8, 0.0, 0.5,
+       uiView("CParamDisplay", "Spread"), nullptr, true},
+      {"Spread draws the right channel's curve", 8, 0.0, 0.5, wave, nullptr,
+       true},
+      {"Offset turns its knob", 9, 0.0, 0.25, uiView("CKnob", "Offset"),
+       nullptr, true},
+      {"Offset shows in its display", 9, 0.0, 0.25,
+       uiView("CParamDisplay", "Offset"), nullptr, true},
+      {"Offset moves the wave", 9, 0.0, 0.25, wave, nullptr, true},
   };
+  // Each case leaves its value as it set it: Depth at 100 % from the
+  // first cases on, so that the shapes' curves show.
+  // A corner no parameter's view reaches: drawing the whole panel again
+  // would paint over a marker there.
+  const int markX = 2, markY = panelHeight() - 14;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(controller_->setParamNormalized(c.id, c.from), vst3::kResultOk);
     runLoop_.pump(150);
-    // A marker in a corner no parameter's view reaches: drawing the whole
-    // panel again would paint over it.
-    window.markChild(2, 226, 6, 6, 0xFF00FF);
+    window.markChild(markX, markY, 6, 6, 0xFF00FF);
     const Image before = window.capture();
-    ASSERT_EQ(before.at(4, 228) & 0xFFFFFF, 0xFF00FFu);
+    ASSERT_EQ(before.at(markX + 2, markY + 2) & 0xFFFFFF, 0xFF00FFu);
     ASSERT_EQ(controller_->setParamNormalized(c.id, c.to), vst3::kResultOk);
     runLoop_.pump(40);  // one refresh, and a little
     const Image after = window.capture();
-    EXPECT_EQ(after.at(4, 228) & 0xFFFFFF, 0xFF00FFu)
+    EXPECT_EQ(after.at(markX + 2, markY + 2) & 0xFFFFFF, 0xFF00FFu)
         << "drew more than what changed";
     EXPECT_GT(differingPixels(before, after, c.where.x, c.where.y,
                               c.where.width, c.where.height),
@@ -74,16 +100,18 @@ TEST_F(EditorTest, ChangesFromTheHostShowWithinOneRefresh) {
               .string());
       EXPECT_GE(matchShare(after, on, c.where.x, c.where.y), 0.97);
     }
-    // Only what changed is drawn: nothing outside the parameter's views.
+    // Only what changed is drawn: nothing outside the parameter's views
+    // (and the wave display, for what shapes its curves).
     vst3::ParameterInfo info{};
     controller_->getParameterInfo(c.id, info);
     std::vector<UiView> own;
     for (const UiView& v : uiViews()) {
       if (v["control-tag"] == narrow(info.title)) own.push_back(v);
     }
+    if (c.curve) own.push_back(wave);
     int outside = 0;
-    for (int y = 0; y < 240; ++y) {
-      for (int x = 0; x < 480; ++x) {
+    for (int y = 0; y < panelHeight(); ++y) {
+      for (int x = 0; x < panelWidth(); ++x) {
         bool inView = false;
         for (const UiView& v : own) {
           inView = inView || (x >= v.x - 2 && x < v.x + v.width + 2 &&
@@ -103,32 +131,48 @@ std::pair<int, int> centreOf(const UiView& v) {
 }
 
 TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
   runLoop_.pump(100);
   const auto [kx, ky] = centreOf(uiView("CKnob", "Depth"));
   std::vector<EditRecorder::Edit>& edits = edits_.edits();
-
-  // Drags up 40 pixels on the Depth knob, plain and with Shift.
-  struct Drag {
-    const char* name;
-    bool shift;
-    double rise;
+  const auto normalized = [this](vst3::ParamID id, double plain) {
+    return controller_->plainParamToNormalized(id, plain);
   };
-  const Drag drags[] = {{"drag", false, 0.2}, {"drag with Shift", true, 0.04}};
+
+  // Drags up 40 pixels on each knob, plain (20 % of the range) and with
+  // Shift (4 %), each edit a value its text shows (Smoothing in whole
+  // percent, Spread and Offset in whole degrees); then a double-click sets
+  // the default.
+  struct Drag {
+    const char* knob;
+    vst3::ParamID id;
+    bool shift;
+    double from;  // plain values
+    double to;
+  };
+  const Drag drags[] = {
+      {"Depth", 1, false, 50, 70},    {"Depth", 1, true, 50, 54},
+      {"Smoothing", 7, false, 50, 70}, {"Smoothing", 7, true, 50, 54},
+      {"Spread", 8, false, 90, 126},  {"Spread", 8, true, 90, 97},
+      {"Offset", 9, false, 180, 252}, {"Offset", 9, true, 180, 194},
+  };
   for (const Drag& d : drags) {
-    SCOPED_TRACE(d.name);
-    ASSERT_EQ(controller_->setParamNormalized(1, 0.5), vst3::kResultOk);
+    SCOPED_TRACE(testing::Message()
+                 << d.knob << (d.shift ? ", drag with Shift" : ", drag"));
+    const auto [x, y] = centreOf(uiView("CKnob", d.knob));
+    ASSERT_EQ(controller_->setParamNormalized(d.id, normalized(d.id, d.from)),
+              vst3::kResultOk);
     runLoop_.pump(500);  // past a double-click's time
     edits.clear();
-    window.movePointer(kx, ky);
+    window.movePointer(x, y);
     if (d.shift) window.holdShift(true);
     window.pressButton(1);
     runLoop_.pump(20);
     for (int step = 1; step <= 4; ++step) {
-      window.movePointer(kx, ky - 10 * step);
+      window.movePointer(x, y - 10 * step);
       runLoop_.pump(20);
     }
     window.releaseButton(1);
@@ -137,32 +181,45 @@ TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
     ASSERT_GE(edits.size(), 4u);
     EXPECT_EQ(edits.front().kind, 'b');
     EXPECT_EQ(edits.back().kind, 'e');
-    double last = 0.5;
+    double last = normalized(d.id, d.from);
     for (size_t i = 0; i < edits.size(); ++i) {
-      EXPECT_EQ(edits[i].id, 1u) << i;
+      EXPECT_EQ(edits[i].id, d.id) << i;
       if (i == 0 || i + 1 == edits.size()) continue;
       EXPECT_EQ(edits[i].kind, 'p') << i;
       EXPECT_GT(edits[i].value, last) << i;
+      // A value its text shows exactly: the text reads back as it.
+      vst3::String128 text{};
+      controller_->getParamStringByValue(d.id, edits[i].value, text);
+      double back = -1;
+      controller_->getParamValueByString(d.id, text, back);
+      EXPECT_EQ(back, edits[i].value) << i << ": " << narrow(text);
       last = edits[i].value;
     }
-    EXPECT_NEAR(last, 0.5 + d.rise, 1e-9);
-    EXPECT_NEAR(controller_->getParamNormalized(1), last, 1e-12);
-  }
+    EXPECT_NEAR(last, normalized(d.id, d.to), 1e-9);
+    EXPECT_NEAR(controller_->getParamNormalized(d.id), last, 1e-12);
+    if (!d.shift) continue;
 
-  // A double-click sets the default, 50 %.
-  runLoop_.pump(500);
-  edits.clear();
-  for (int click = 0; click < 2; ++click) {
-    window.pressButton(1);
-    window.releaseButton(1);
-    runLoop_.pump(30);
+    // A double-click sets the default: 50 % for Depth, 0 for the others.
+    runLoop_.pump(500);
+    edits.clear();
+    window.movePointer(x, y);
+    for (int click = 0; click < 2; ++click) {
+      window.pressButton(1);
+      window.releaseButton(1);
+      runLoop_.pump(30);
+    }
+    vst3::ParameterInfo info{};
+    controller_->getParameterInfo(d.id, info);
+    ASSERT_FALSE(edits.empty());
+    EXPECT_EQ(edits.back().kind, 'e');
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits[edits.size() - 2].kind, 'p');
+    EXPECT_DOUBLE_EQ(edits[edits.size() - 2].value,
+                     info.defaultNormalizedValue);
+    EXPECT_DOUBLE_EQ(controller_->getParamNormalized(d.id),
+                     info.defaultNormalizedValue);
   }
-  ASSERT_FALSE(edits.empty());
-  EXPECT_EQ(edits.back().kind, 'e');
-  ASSERT_GE(edits.size(), 3u);
-  EXPECT_EQ(edits[edits.size() - 2].kind, 'p');
-  EXPECT_DOUBLE_EQ(edits[edits.size() - 2].value, 0.5);
-  EXPECT_DOUBLE_EQ(controller_->getParamNormalized(1), 0.5);
+  ASSERT_EQ(controller_->setParamNormalized(1, 0.5), vst3::kResultOk);
 
   // One press each, from the defaults: Bypass and Sync off, Division 1/8
   // (the 9th of 14).
@@ -174,6 +231,7 @@ TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
     double value;  // -1: no edit
   };
   const UiView division = uiView("CParamDisplay", "Division");
+  const UiView shape = uiView("CParamDisplay", "Shape");
   // The Bypass area: the word, the LED and the button. The word and the
   // LED take no input of their own; editor.uidesc has a transparent switch
   // for Bypass under all three, which takes a click on any of them.
@@ -222,6 +280,24 @@ TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
        4,
        8.0 / 13},
       {"wheel up on Division", centreOf(division), 4, 4, 9.0 / 13},
+      // From their defaults, as the double-clicks above left them.
+      {"wheel up on Smoothing", centreOf(uiView("CKnob", "Smoothing")), 4, 7,
+       0.01},
+      {"wheel up on Spread, to the whole degree", centreOf(uiView("CKnob", "Spread")),
+       4, 8, 2.0 / 180},
+      {"wheel up on Offset, to the whole degree", centreOf(uiView("CKnob", "Offset")),
+       4, 9, 4.0 / 360},
+      {"wheel down on Offset", centreOf(uiView("CKnob", "Offset")), 5, 9, 0.0},
+      // Shape from Sine, the first of six.
+      {"Shape's right arrow", {shape.x + shape.width - 6, shape.y + 10}, 1, 6,
+       1.0 / 5},
+      {"Shape's right arrow again", {shape.x + shape.width - 6, shape.y + 10},
+       1, 6, 2.0 / 5},
+      {"Shape's left arrow", {shape.x + 6, shape.y + 10}, 1, 6, 1.0 / 5},
+      {"the middle of Shape's display", centreOf(shape), 1, 6, 2.0 / 5},
+      {"wheel down on Shape", centreOf(shape), 5, 6, 1.0 / 5},
+      {"the wave display, which takes no input",
+       centreOf(uiViewWith("custom-view-name", "WaveDisplay")), 1, 6, -1},
   };
   for (const Click& c : clicks) {
     SCOPED_TRACE(c.name);

@@ -59,7 +59,7 @@ TEST_F(EditorTest, LoadedStatesShowWithinOneRefreshAndAfterReopening) {
   ASSERT_EQ(fromProcessor.connect(controllerPoint), vst3::kResultOk);
   ASSERT_EQ(fromController.connect(processorPoint), vst3::kResultOk);
 
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   vst3::IPlugView* view = openView(window, frame);
   ASSERT_NE(view, nullptr);
@@ -171,7 +171,7 @@ TEST_F(EditorTest, PanelEditsAreValuesWhoseTextsReadTheSameAsFloats) {
   };
   for (const Drag& d : drags) {
     SCOPED_TRACE(d.what);
-    HostWindow window(480 * d.scale, 240 * d.scale);
+    HostWindow window(panelWidth() * d.scale, panelHeight() * d.scale);
     TestFrame frame(&runLoop_, &window);
     vst3::IPlugView* view = openView(window, frame, d.scale);
     ASSERT_NE(view, nullptr);

@@ -19,7 +19,7 @@ namespace {
 // Not a check: the figures the README gives for the editor's cost, printed.
 // Run with --gtest_also_run_disabled_tests.
 TEST_F(EditorTest, DISABLED_MeasuresOpenTimeAndCpu) {
-  HostWindow window(480, 240);
+  HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   const auto cpuSeconds = [] {
     rusage usage;
@@ -56,11 +56,13 @@ TEST_F(EditorTest, DISABLED_MeasuresOpenTimeAndCpu) {
       first, opens[10]);
 
   // The host's own loop with no view, then with the view idle, then with
-  // the meter moving.
+  // the meter moving, then with the wave display's dot moving as audio
+  // plays at 4 Hz.
   vst3::IPlugView* view = nullptr;
   const double seconds = 10;
-  for (int phase = 0; phase < 3; ++phase) {
+  for (int phase = 0; phase < 4; ++phase) {
     const bool moving = phase == 2;
+    const bool turning = phase == 3;
     if (phase == 1) {
       view = openView(window, frame);
       ASSERT_NE(view, nullptr);
@@ -77,11 +79,18 @@ TEST_F(EditorTest, DISABLED_MeasuresOpenTimeAndCpu) {
         controller_->setParamNormalized(
             5, std::pow(10.0, -3.0 * (0.5 + 0.5 * std::sin(frames * 0.3))));
       }
+      if (turning) {
+        // The cycle's position after each refresh's blocks: 4 cycles a
+        // second.
+        const double position = frames * 4.0 / 30;
+        controller_->setParamNormalized(11, position - std::floor(position));
+      }
       runLoop_.pump(33);
       ++frames;
     }
     const char* names[] = {"host loop alone", "editor idle",
-                           "meter moving, 30 levels a second"};
+                           "meter moving, 30 levels a second",
+                           "wave display's dot moving, 30 places a second"};
     std::printf("%s: process %.3f %% of a core, Xvfb %.3f %%\n", names[phase],
                 100 * (cpuSeconds() - cpu) / seconds,
                 100 * (xvfbCpuSeconds() - xvfb) / seconds);

@@ -36,8 +36,10 @@ VirtualDisplay::VirtualDisplay() {
     const int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);
     dup2(devNull, 2);
+    // Room for the panel at twice its size, and for a second host window
+    // below the first.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-           "1280x1024x24", "-nolisten", "tcp", "-noreset", nullptr);
+           "2048x1600x24", "-nolisten", "tcp", "-noreset", nullptr);
     _exit(127);
   }
   close(fds[1]);

@@ -2,14 +2,18 @@
 written from it: the bundle's editor.uidesc and the editor's layout header, plugin/editor/layout.h."""
 
 from .identity import VERSION
-from .panel import ACCENT, KNOBS, PANEL_SIZE, TEXT
+from .panel import (ACCENT, HEADER_HEIGHT, KNOB_SIZE, KNOBS, METER,
+                    METER_SCALE_WIDTH, PANEL_SIZE, RIGHT, STEPPER_SIZE,
+                    STEPPERS, TEXT, WAVE)
 from .pictures import PICTURES
 
 # Parameter titles and ids, as the plug-in's parameters.cc has them.
 PARAMETERS = {"Rate": 0, "Depth": 1, "Bypass": 2, "Sync": 3, "Division": 4,
-              "Output level": 5}
-# Colours of text, as (r, g, b) in 0..1.
-COLOURS = {"text": TEXT, "display": (0.55, 0.95, 0.75), "accent": ACCENT}
+              "Output level": 5, "Shape": 6, "Smoothing": 7, "Spread": 8,
+              "Offset": 9, "Cycle position": 11}
+# Colours of text and curves, as (r, g, b) in 0..1.
+COLOURS = {"text": TEXT, "display": (0.55, 0.95, 0.75), "accent": ACCENT,
+           "right": RIGHT}
 
 
 def view(kind, rect, parameter=None, pictures=(), text="", size=10,
@@ -19,38 +23,69 @@ def view(kind, rect, parameter=None, pictures=(), text="", size=10,
             "colour": colour}
 
 
+def knob_views(name, centre):
+    """A knob, its title above and its value's display below."""
+    cx, cy = centre
+    top = cy - KNOB_SIZE // 2
+    return [
+        view("label", (cx - 50, top - 18, 100, 12), text=name.upper()),
+        view("knob", (cx - KNOB_SIZE // 2, top, KNOB_SIZE, KNOB_SIZE), name,
+             ("knob_track", "knob_arc", "knob")),
+        view("value", (cx - 50, top + KNOB_SIZE + 8, 100, 22), name,
+             ("value_display",), colour="display"),
+    ]
+
+
+def stepper_views(name, corner):
+    """A display with arrows that step through a list, its title above."""
+    x, y = corner
+    width, height = STEPPER_SIZE
+    return [
+        view("label", (x, y - 18, width, 12), text=name.upper()),
+        view("stepper", (x, y, width, height), name,
+             ("division_display", "division_arrows"), colour="display"),
+    ]
+
+
+WIDTH = PANEL_SIZE[0]
+STEPPER_AT = dict(STEPPERS)
+
 # Every view on the editor's panel (panel.PANEL_SIZE) in drawing order.
 # editor.uidesc and plugin/editor/layout.h, which the editor is compiled with, are
 # both written from this, so they cannot disagree.
 VIEWS = [
-    view("picture", (0, 0, 480, 44), pictures=("header",)),
+    view("picture", (0, 0, WIDTH, HEADER_HEIGHT), pictures=("header",)),
     view("picture", (8, 4, 36, 36), pictures=("logo",)),
-    view("label", (52, 14, 140, 16), text=f"QUORVEL {VERSION}", size=14),
+    view("label", (48, 14, 160, 16), text=f"QUORVEL {VERSION}", size=14),
     # The whole Bypass area, the word, the LED and the button, toggles
     # Bypass: an invisible switch under the three. The word and the LED take
     # no input of their own, so a click on them reaches it.
-    view("area", (340, 8, 124, 28), "Bypass"),
-    view("label", (340, 17, 64, 10), text="BYPASS", size=9),
-    view("led", (410, 14, 16, 16), "Bypass", ("led_off", "led_on")),
-    view("button", (436, 8, 28, 28), "Bypass", ("bypass_button",)),
+    view("area", (WIDTH - 140, 8, 124, 28), "Bypass"),
+    view("label", (WIDTH - 140, 17, 64, 10), text="BYPASS", size=9),
+    view("led", (WIDTH - 70, 14, 16, 16), "Bypass", ("led_off", "led_on")),
+    view("button", (WIDTH - 44, 8, 28, 28), "Bypass", ("bypass_button",)),
 ]
-for name, x in KNOBS:
-    VIEWS += [
-        view("label", (x, 54, 100, 12), text=name.upper()),
-        view("knob", (x + 2, 72, 96, 96), name,
-             ("knob_track", "knob_arc", "knob")),
-        view("value", (x, 176, 100, 22), name, ("value_display",),
-             colour="display"),
-    ]
+for name, centre in KNOBS:
+    VIEWS += knob_views(name, centre)
+# Sync and Division in the time column, under Rate.
+division_x, division_y = STEPPER_AT["Division"]
 VIEWS += [
-    view("label", (296, 62, 120, 12), text="SYNC"),
-    view("switch", (332, 80, 48, 24), "Sync", ("switch_off", "switch_on")),
-    view("label", (296, 114, 120, 12), text="DIVISION"),
-    view("stepper", (296, 132, 120, 24), "Division",
-         ("division_display", "division_arrows"), colour="display"),
-    view("label", (430, 50, 42, 10), text="OUT", size=9),
-    view("picture", (436, 64, 10, 160), pictures=("meter_scale",)),
-    view("meter", (450, 64, 12, 160), "Output level",
+    view("label", (division_x, division_y - 78, 120, 12), text="SYNC"),
+    view("switch", (division_x + 36, division_y - 60, 48, 24), "Sync",
+         ("switch_off", "switch_on")),
+]
+VIEWS += stepper_views("Division", STEPPER_AT["Division"])
+# Shape over the display of the wave's cycle, which also shows where the
+# sound is in the cycle (the read-only Cycle position).
+VIEWS += stepper_views("Shape", STEPPER_AT["Shape"])
+VIEWS += [view("wave", WAVE, "Cycle position", colour="accent")]
+meter_x, meter_y, _, meter_height = METER
+scale_x = meter_x - 4 - METER_SCALE_WIDTH
+VIEWS += [
+    view("label", (scale_x - 6, meter_y - 14, 42, 10), text="OUT", size=9),
+    view("picture", (scale_x, meter_y, METER_SCALE_WIDTH, meter_height),
+         pictures=("meter_scale",)),
+    view("meter", METER, "Output level",
          ("meter_background", "meter_fill")),
 ]
 
@@ -67,6 +102,7 @@ UIDESC_VIEWS = {
     "stepper": ("CParamDisplay", ("bitmap", "arrows-bitmap")),
     "meter": ("CVuMeter", ("off-bitmap", "bitmap")),
     "area": ("COnOffButton", ()),
+    "wave": ("CView", ()),
 }
 
 
@@ -101,6 +137,8 @@ def editor_description():
             line += ' mouse-enabled="false"'
         if v["kind"] == "area":
             line += ' transparent="true"'
+        if v["kind"] == "wave":
+            line += ' custom-view-name="WaveDisplay"'
         if v["kind"] == "meter":
             line += ' orientation="vertical" min-db="-60" max-db="0"'
         views.append("    " + line + "/>")
@@ -178,6 +216,10 @@ def editor_layout_header():
         "  double green;",
         "  double blue;",
         "};",
+        "",
+        "// The right channel's curve on the wave display; the left's is in",
+        "// the display's own colour.",
+        "constexpr Colour kRightCurve = {%s, %s, %s};" % COLOURS["right"],
         "",
         "// One view: where it is, the parameter it shows (-1 for none), its",
         "// pictures in the order editor.uidesc names them, and its text.",

@@ -3,8 +3,9 @@ PICTURES table that names them and gives their sizes."""
 
 import math
 
-from .panel import (ACCENT, DIM, GREEN, KNOB_CENTRES, PANEL, PANEL_LIGHT,
-                    PANEL_SIZE, TEXT)
+from .panel import (ACCENT, DIM, GREEN, HEADER_HEIGHT, KNOB_CENTRES, METER,
+                    METER_SCALE_WIDTH, PANEL, PANEL_LIGHT, PANEL_SIZE,
+                    SCREEN_TOP, STEPPER_SIZE, STRIPS, TEXT, WAVE, WELL_RADIUS)
 from .png import png
 
 
@@ -17,8 +18,25 @@ def coverage(distance, scale):
     return max(0.0, min(1.0, 0.5 - distance * scale))
 
 
+def rounded_distance(x, y, left, top, right, bottom, r):
+    """Signed distance from (x, y) to a rectangle with corners of radius r:
+    below 0 inside."""
+    qx = abs(x - (left + right) / 2) - (right - left) / 2 + r
+    qy = abs(y - (top + bottom) / 2) - (bottom - top) / 2 + r
+    return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
+
+
+def screen(x, y, height, s):
+    """The dark glass of a display `height` high at (x, y) from its top left,
+    with its scan lines."""
+    scan = 0.02 * (int(y * s) % 2)
+    return tuple(v + scan for v in mix(SCREEN_TOP, DIM, y / height))
+
+
 def background(s):
     width, height = PANEL_SIZE
+    wave_left, wave_top, wave_width, wave_height = WAVE
+    wave_right, wave_bottom = wave_left + wave_width, wave_top + wave_height
 
     def pixel(x, y):
         x, y = x / s, y / s
@@ -27,15 +45,25 @@ def background(s):
         base = mix(PANEL_LIGHT, PANEL, y / height)
         c = tuple(v + shade + grain for v in base)
         for cx, cy in KNOB_CENTRES:  # recessed wells behind the knobs
-            d = math.hypot(x - cx, y - cy) - 54
+            if abs(x - cx) > WELL_RADIUS + 2 or abs(y - cy) > WELL_RADIUS + 2:
+                continue
+            d = math.hypot(x - cx, y - cy) - WELL_RADIUS
             c = mix(c, DIM, 0.5 * coverage(d, s))
-        # A recessed strip behind the tempo controls and one behind the meter.
-        for left, top, right, bottom in ((292, 52, 420, 166),
-                                         (430, 46, 472, 232)):
-            qx = abs(x - (left + right) / 2) - (right - left) / 2 + 6
-            qy = abs(y - (top + bottom) / 2) - (bottom - top) / 2 + 6
-            d = math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - 6
+        # Recessed strips behind Sync and Division and behind the meter.
+        for left, top, right, bottom in STRIPS:
+            d = rounded_distance(x, y, left, top, right, bottom, 6)
             c = mix(c, DIM, 0.35 * coverage(d, s))
+        # The wave's display: a screen like the value displays', sunk in a
+        # recess of its own.
+        if (wave_left - 6 <= x <= wave_right + 6 and
+                wave_top - 6 <= y <= wave_bottom + 6):
+            d = rounded_distance(x, y, wave_left - 4, wave_top - 4,
+                                 wave_right + 4, wave_bottom + 4, 7)
+            c = mix(c, DIM, 0.5 * coverage(d, s))
+            d = rounded_distance(x, y, wave_left, wave_top, wave_right,
+                                 wave_bottom, 4)
+            glass = screen(x - wave_left, y - wave_top, wave_height, s)
+            c = mix(c, PANEL_LIGHT if d > -1.5 else glass, coverage(d, s))
         return (*c, 1.0)
     return pixel
 
@@ -121,39 +149,43 @@ def led(on, s):
 
 
 def meter(filled, s):
+    _, _, width, height = METER
+
     def fill(x, y):
-        level = 1 - y / 160
+        level = 1 - y / height
         if not filled:
             return mix(DIM, PANEL, 0.3 + 0.1 * ((y // 4) % 2))
         colour = GREEN if level < 0.7 else ACCENT if level < 0.9 else (0.92, 0.2, 0.18)
         return mix(DIM, colour, 0.8 if int(y) % 4 else 0.4)
-    return rounded_rect(12, 160, 3, s, fill)
+    return rounded_rect(width, height, 3, s, fill)
 
 
 def meter_scale(s):
     """Ticks beside the meter every 6 dB from 0 down to -60, longer every
     12 dB."""
+    height = METER[3]
+    width = METER_SCALE_WIDTH
+
     def pixel(x, y):
         x, y = x / s, y / s
         alpha = 0.0
         for i in range(11):
-            ty = 0.5 + i * 159 / 10
+            ty = 0.5 + i * (height - 1) / 10
             length = 8 if i % 2 == 0 else 4
-            d = max(abs(y - ty) - 0.6, (10 - length) - x, x - 10)
+            d = max(abs(y - ty) - 0.6, (width - length) - x, x - width)
             alpha = max(alpha, coverage(d, s))
         return (*mix(PANEL, TEXT, 0.7), alpha)
     return pixel
 
 
 def display(w, h, s):
-    def fill(x, y):
-        scan = 0.02 * (int(y * s) % 2)
-        return tuple(v + scan for v in mix((0.05, 0.09, 0.08), DIM, y / h))
-    return rounded_rect(w, h, 4, s, fill, border=PANEL_LIGHT)
+    return rounded_rect(w, h, 4, s, lambda x, y: screen(x, y, h, s),
+                        border=PANEL_LIGHT)
 
 
 def division_arrows(w, h, s):
-    """Triangles at both ends of the Division display: previous, next."""
+    """Triangles at both ends of a stepper's display (Division's, Shape's):
+    previous, next."""
     def pixel(x, y):
         x, y = x / s, y / s
         cy = h / 2
@@ -166,9 +198,9 @@ def division_arrows(w, h, s):
 def header(s):
     def pixel(x, y):
         x, y = x / s, y / s
-        c = mix(DIM, PANEL, y / 44)
+        c = mix(DIM, PANEL, y / HEADER_HEIGHT)
         c = tuple(v + 0.01 * math.sin(x * 0.05) for v in c)
-        if 42 <= y:
+        if HEADER_HEIGHT - 2 <= y:
             c = ACCENT
         return (*c, 1.0)
     return pixel
@@ -200,7 +232,7 @@ def bypass_button(s):
 # pictures, all of which it draws; editor/layout.h numbers them in this order.
 PICTURES = {
     "background": (*PANEL_SIZE, background, False),
-    "header": (480, 44, header, False),
+    "header": (PANEL_SIZE[0], HEADER_HEIGHT, header, False),
     "logo": (36, 36, logo, True),
     "knob": (64, 64, lambda s: knob(32, s), True),
     "knob_track": (96, 96, lambda s: knob_arc(48, s, False), True),
@@ -208,14 +240,16 @@ PICTURES = {
     "value_display": (100, 22, lambda s: display(100, 22, s), True),
     "switch_off": (48, 24, lambda s: switch(False, s), True),
     "switch_on": (48, 24, lambda s: switch(True, s), True),
-    "division_display": (120, 24, lambda s: display(120, 24, s), True),
-    "division_arrows": (120, 24, lambda s: division_arrows(120, 24, s), True),
+    "division_display": (*STEPPER_SIZE, lambda s: display(*STEPPER_SIZE, s),
+                         True),
+    "division_arrows": (*STEPPER_SIZE,
+                        lambda s: division_arrows(*STEPPER_SIZE, s), True),
     "bypass_button": (28, 28, bypass_button, True),
     "led_off": (16, 16, lambda s: led(False, s), True),
     "led_on": (16, 16, lambda s: led(True, s), True),
-    "meter_background": (12, 160, lambda s: meter(False, s), True),
-    "meter_fill": (12, 160, lambda s: meter(True, s), True),
-    "meter_scale": (10, 160, meter_scale, True),
+    "meter_background": (*METER[2:], lambda s: meter(False, s), True),
+    "meter_fill": (*METER[2:], lambda s: meter(True, s), True),
+    "meter_scale": (METER_SCALE_WIDTH, METER[3], meter_scale, True),
 }
 
 

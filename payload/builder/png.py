@@ -8,8 +8,15 @@ import zlib
 def png(width, height, pixel, alpha):
     """A PNG of `width` x `height`; `pixel(x, y)` gives (r, g, b, a) in 0..1.
 
-    The image data is kept in stored deflate blocks, which every PNG reader
-    takes and which do not depend on the zlib at hand.
+    The image data is compressed with Python's zlib at level 9. Stored
+    uncompressed, the panel's pictures (the background above all, at its
+    size and twice it) would not fit the archive's fixed size beside the
+    module. zlib's deflate gives the same bytes for the same data and level
+    wherever the zlib is the same, so the archive still rebuilds byte for
+    byte (the build check on the archive compares it). Every row is left
+    unfiltered: the PNG filters (each row against its left or upper
+    neighbours) made the background, whose grain is what deflate finds
+    hardest, a few per cent larger, not smaller.
     """
     channels = 4 if alpha else 3
     raw = bytearray()
@@ -19,13 +26,7 @@ def png(width, height, pixel, alpha):
             r, g, b, a = pixel(x + 0.5, y + 0.5)
             values = (r, g, b, a) if alpha else (r, g, b)
             raw.extend(max(0, min(255, round(v * 255))) for v in values)
-    stream = bytearray(b"\x78\x01")
-    for start in range(0, len(raw), 65535):
-        chunk = raw[start:start + 65535]
-        final = 1 if start + 65535 >= len(raw) else 0
-        stream += struct.pack("<BHH", final, len(chunk), len(chunk) ^ 0xFFFF)
-        stream += chunk
-    stream += struct.pack(">I", zlib.adler32(bytes(raw)))
+    stream = zlib.compress(bytes(raw), 9)
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
@@ -33,4 +34,4 @@ def png(width, height, pixel, alpha):
 
     header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", bytes(stream)) + chunk(b"IEND", b""))
+            chunk(b"IDAT", stream) + chunk(b"IEND", b""))

@@ -1,11 +1,13 @@
 #include "plugin/controller.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "plugin/editor/libraries.h"
 #include "plugin/editor_view.h"
+#include "plugin/engine/shape.h"
 #include "plugin/parameter_text.h"
 #include "plugin/plugin_info.h"
 #include "plugin/presets.h"
@@ -13,6 +15,59 @@
 #include "plugin/vst3/processing.h"
 
 namespace quorvel {
+namespace {
+
+// The tempo the panel draws a synced cycle's edges at. The controller is
+// never told the song's tempo (only the processor is, with each block), and
+// the edges' width depends on the cycle's length only where Smoothing is
+// below the 1 ms every edge takes at least, so a common tempo stands in.
+constexpr double kDrawnTempo = 120.0;
+
+// The levels the panel draws Random with, one a cycle. Random's levels come
+// from the number of the cycle in the song, which the controller does not
+// know; these stand for them: a level held, and the edge to the next, as
+// Smoothing shapes it. The displayed cycle and the channels' phases ahead
+// of it (by Offset and Spread) reach at most the third entry.
+constexpr double kDrawnRandomLevels[] = {0.8, 0.3, 0.6, 0.15};
+
+// `wide` (UTF-16) as UTF-8 into `text` of `size` bytes, cut between
+// characters.
+void toUtf8(const vst3::char16* wide, char* text, int size) {
+  int n = 0;
+  for (int i = 0; wide[i] != 0; ++i) {
+    unsigned c = wide[i];
+    if (c >= 0xD800 && c < 0xDC00 && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;  // half of a pair
+    }
+    char bytes[4];
+    int count = 0;
+    if (c < 0x80) {
+      bytes[count++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes[count++] = static_cast<char>(0xC0 | c >> 6);
+      bytes[count++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes[count++] = static_cast<char>(0xE0 | c >> 12);
+      bytes[count++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      bytes[count++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      bytes[count++] = static_cast<char>(0xF0 | c >> 18);
+      bytes[count++] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      bytes[count++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      bytes[count++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    if (n + count > size - 1) break;
+    std::memcpy(text + n, bytes, count);
+    n += count;
+  }
+  text[n] = '\0';
+}
+
+}  // namespace
 
 Controller* Controller::create() {
   void* memory = std::malloc(sizeof(Controller));
@@ -222,13 +277,11 @@ double Controller::value(int id) {
 void Controller::text(int id, double normalized, char* text, int size) {
   vst3::String128 wide;
   if (size < 1) return;
-  int n = 0;
   if (id >= 0 && format(id, normalized, wide)) {
-    for (; wide[n] != 0 && n < size - 1; ++n) {
-      text[n] = wide[n] < 0x80 ? static_cast<char>(wide[n]) : ' ';
-    }
+    toUtf8(wide, text, size);
+  } else {
+    text[0] = '\0';
   }
-  text[n] = '\0';
 }
 
 double Controller::defaultValue(int id) {
@@ -243,6 +296,31 @@ int Controller::stepCount(int id) {
 double Controller::snap(int id, double normalized) {
   if (id < 0 || !isParam(id)) return normalized;
   return toNormalized(id, snapPlain(id, toPlain(id, normalized)));
+}
+
+double Controller::gainAt(int channel, double phase) {
+  const auto shape = static_cast<Shape>(static_cast<int>(plain_[kShapeId]));
+  const double cyclesPerSecond =
+      plain_[kSyncId] >= 0.5
+          ? kDrawnTempo / 60 /
+                divisionQuarters(static_cast<int>(plain_[kDivisionId]))
+          : plain_[kRateId];
+  const double edge = edgeWidth(plain_[kSmoothingId] / 100, cyclesPerSecond);
+  // The channel's own phase, unwrapped: the cycle's, plus Offset, plus
+  // Spread on the right; 0 to 2.5 cycles.
+  double at = (phase >= 0.0 && phase <= 1.0 ? phase : 0.0) +
+              plain_[kOffsetId] / 360;
+  if (channel == 1) at += plain_[kSpreadId] / 360;
+  const int cycle = static_cast<int>(std::floor(at));
+  const double level = kDrawnRandomLevels[cycle % 4];
+  const double next = kDrawnRandomLevels[(cycle + 1) % 4];
+  return shapeGain(shape, at - cycle, plain_[kDepthId] / 100, edge, level,
+                   next);
+}
+
+double Controller::cyclePhase(double position) {
+  const double phase = position - plain_[kOffsetId] / 360;
+  return phase - std::floor(phase);
 }
 
 void Controller::beginEdit(int id) {

@@ -115,6 +115,8 @@ class Controller : public vst3::IEditController,
   double defaultValue(int id) override;
   int stepCount(int id) override;
   double snap(int id, double normalized) override;
+  double gainAt(int channel, double phase) override;
+  double cyclePhase(double position) override;
   void beginEdit(int id) override;
   void performEdit(int id, double normalized) override;
   void endEdit(int id) override;

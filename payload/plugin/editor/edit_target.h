@@ -12,8 +12,9 @@ class EditTarget {
  public:
   // The value parameter `id` has now.
   virtual double value(int id) = 0;
-  // The parameter's text for `normalized` ("4.00 Hz"), as ASCII, into
-  // `text` of `size` bytes; empty for an unknown id.
+  // The parameter's text for `normalized` ("4.00 Hz", "90°"), as UTF-8,
+  // into `text` of `size` bytes, cut between characters if it must be;
+  // empty for an unknown id.
   virtual void text(int id, double normalized, char* text, int size) = 0;
   virtual double defaultValue(int id) = 0;
   // Steps of a switch or list; 0 for a continuous parameter.
@@ -23,6 +24,16 @@ class EditTarget {
   // that the text reads the same wherever it is held, a host's 32-bit
   // float included. The panel edits only such values.
   virtual double snap(int id, double normalized) = 0;
+
+  // The gain the sound has at `phase` (0 to 1) of the cycle for the
+  // current settings, channel 0 left, 1 right: 1 is full, 0 silence. Phase
+  // 0 is the cycle's start, on the beat when synced; each channel's own
+  // phase runs ahead of it by Offset, and the right's by Spread too.
+  virtual double gainAt(int channel, double phase) = 0;
+  // The phase of the cycle, as gainAt takes it, where the sound is when
+  // the read-only Cycle position (the left channel's phase, Offset
+  // included) reads `position` (normalized).
+  virtual double cyclePhase(double position) = 0;
 
   virtual void beginEdit(int id) = 0;
   virtual void performEdit(int id, double normalized) = 0;

@@ -5,8 +5,8 @@
 
 namespace quorvel::layout {
 
-constexpr int kPanelWidth = 480;
-constexpr int kPanelHeight = 240;
+constexpr int kPanelWidth = 696;
+constexpr int kPanelHeight = 380;
 
 // The pictures in the bundle's Resources folder, each also with a
 // _2x copy at twice the size.
@@ -39,8 +39,8 @@ struct PictureFile {
 };
 
 constexpr PictureFile kPictureFiles[kPictureCount] = {
-    {"background", 480, 240},
-    {"header", 480, 44},
+    {"background", 696, 380},
+    {"header", 696, 44},
     {"logo", 36, 36},
     {"knob", 64, 64},
     {"knob_track", 96, 96},
@@ -53,9 +53,9 @@ constexpr PictureFile kPictureFiles[kPictureCount] = {
     {"bypass_button", 28, 28},
     {"led_off", 16, 16},
     {"led_on", 16, 16},
-    {"meter_background", 12, 160},
-    {"meter_fill", 12, 160},
-    {"meter_scale", 10, 160},
+    {"meter_background", 12, 296},
+    {"meter_fill", 12, 296},
+    {"meter_scale", 10, 296},
 };
 
 enum class ViewKind {
@@ -69,6 +69,7 @@ enum class ViewKind {
   kStepper,
   kMeter,
   kArea,
+  kWave,
 };
 
 // Colours of text, 0 to 1.
@@ -77,6 +78,10 @@ struct Colour {
   double green;
   double blue;
 };
+
+// The right channel's curve on the wave display; the left's is in
+// the display's own colour.
+constexpr Colour kRightCurve = {0.42, 0.74, 1.0};
 
 // One view: where it is, the parameter it shows (-1 for none), its
 // pictures in the order editor.uidesc names them, and its text.
@@ -94,26 +99,38 @@ struct View {
 };
 
 constexpr View kViews[] = {
-    {ViewKind::kPicture, 0, 0, 480, 44, -1, {kHeader, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kPicture, 0, 0, 696, 44, -1, {kHeader, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kPicture, 8, 4, 36, 36, -1, {kLogo, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kLabel, 52, 14, 140, 16, -1, {kNoPicture, kNoPicture, kNoPicture}, "QUORVEL 1.1.7", 14, {0.85, 0.86, 0.9}},
-    {ViewKind::kArea, 340, 8, 124, 28, 2, {kNoPicture, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kLabel, 340, 17, 64, 10, -1, {kNoPicture, kNoPicture, kNoPicture}, "BYPASS", 9, {0.85, 0.86, 0.9}},
-    {ViewKind::kLed, 410, 14, 16, 16, 2, {kLedOff, kLedOn, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kButton, 436, 8, 28, 28, 2, {kBypassButton, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kLabel, 40, 54, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "RATE", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kKnob, 42, 72, 96, 96, 0, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kValue, 40, 176, 100, 22, 0, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
-    {ViewKind::kLabel, 170, 54, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "DEPTH", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kKnob, 172, 72, 96, 96, 1, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kValue, 170, 176, 100, 22, 1, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
-    {ViewKind::kLabel, 296, 62, 120, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SYNC", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kSwitch, 332, 80, 48, 24, 3, {kSwitchOff, kSwitchOn, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kLabel, 296, 114, 120, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "DIVISION", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kStepper, 296, 132, 120, 24, 4, {kDivisionDisplay, kDivisionArrows, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
-    {ViewKind::kLabel, 430, 50, 42, 10, -1, {kNoPicture, kNoPicture, kNoPicture}, "OUT", 9, {0.85, 0.86, 0.9}},
-    {ViewKind::kPicture, 436, 64, 10, 160, -1, {kMeterScale, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kMeter, 450, 64, 12, 160, 5, {kMeterBackground, kMeterFill, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kLabel, 48, 14, 160, 16, -1, {kNoPicture, kNoPicture, kNoPicture}, "QUORVEL 1.1.7", 14, {0.85, 0.86, 0.9}},
+    {ViewKind::kArea, 556, 8, 124, 28, 2, {kNoPicture, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kLabel, 556, 17, 64, 10, -1, {kNoPicture, kNoPicture, kNoPicture}, "BYPASS", 9, {0.85, 0.86, 0.9}},
+    {ViewKind::kLed, 626, 14, 16, 16, 2, {kLedOff, kLedOn, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kButton, 652, 8, 28, 28, 2, {kBypassButton, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kLabel, 30, 60, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "RATE", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 32, 78, 96, 96, 0, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 30, 182, 100, 22, 0, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 200, 220, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "DEPTH", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 202, 238, 96, 96, 1, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 200, 342, 100, 22, 1, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 340, 220, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SMOOTHING", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 342, 238, 96, 96, 7, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 340, 342, 100, 22, 7, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 510, 60, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SPREAD", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 512, 78, 96, 96, 8, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 510, 182, 100, 22, 8, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 510, 220, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "OFFSET", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 512, 238, 96, 96, 9, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 510, 342, 100, 22, 9, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 20, 240, 120, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SYNC", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kSwitch, 56, 258, 48, 24, 3, {kSwitchOff, kSwitchOn, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kLabel, 20, 300, 120, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "DIVISION", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kStepper, 20, 318, 120, 24, 4, {kDivisionDisplay, kDivisionArrows, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 260, 60, 120, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SHAPE", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kStepper, 260, 78, 120, 24, 6, {kDivisionDisplay, kDivisionArrows, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kWave, 172, 112, 296, 92, 11, {kNoPicture, kNoPicture, kNoPicture}, "", 10, {0.96, 0.58, 0.18}},
+    {ViewKind::kLabel, 640, 50, 42, 10, -1, {kNoPicture, kNoPicture, kNoPicture}, "OUT", 9, {0.85, 0.86, 0.9}},
+    {ViewKind::kPicture, 646, 64, 10, 296, -1, {kMeterScale, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kMeter, 660, 64, 12, 296, 5, {kMeterBackground, kMeterFill, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
 };
 constexpr int kViewCount = sizeof kViews / sizeof kViews[0];
 

@@ -22,10 +22,31 @@ bool takesInput(ViewKind kind) {
          kind == ViewKind::kArea;
 }
 
-// Whether a view of `kind` draws its parameter's value.
+// Whether a view of `kind` draws its parameter's value. The meter and the
+// wave display are marked for drawing by what they show of it.
 bool showsValue(ViewKind kind) {
-  return kind != ViewKind::kMeter && kind != ViewKind::kArea;
+  return kind != ViewKind::kMeter && kind != ViewKind::kArea &&
+         kind != ViewKind::kWave;
 }
+
+int waveView() {
+  for (int i = 0; i < layout::kViewCount; ++i) {
+    if (kViews[i].kind == ViewKind::kWave) return i;
+  }
+  return -1;
+}
+
+// The parameter the wave display moves its dots by: Cycle position.
+int waveParameter() {
+  const int index = waveView();
+  return index < 0 ? -1 : kViews[index].parameter;
+}
+
+// The faint lines on the wave display, a shade lighter than its glass.
+constexpr layout::Colour kGridColour = {0.15, 0.20, 0.19};
+// The dark ring round the dots.
+constexpr layout::Colour kDotRimColour = {0.05, 0.06, 0.07};
+constexpr double kCurveWidth = 2.0;
 
 int meterView() {
   for (int i = 0; i < layout::kViewCount; ++i) {
@@ -63,11 +84,21 @@ Panel::Panel(const CairoFunctions& cairo, EditTarget& target)
   for (int id = 0; id < kParameterCount; ++id) {
     values_[id] = target_.defaultValue(id);
   }
+  const int wave = waveView();
+  if (wave >= 0) {
+    const int points = static_cast<int>(waveBox(kViews[wave]).width) *
+                           kWavePointsPerUnit +
+                       1;
+    wavePoints_ = points < kMostWavePoints ? points : kMostWavePoints;
+  }
+  updateWave();
 }
 
 void Panel::setScale(int scale) {
   scale_ = scale == 2 ? 2 : 1;
   meterPixels_ = meterPixelsFor(meterDb_);
+  dotsStale_ = true;
+  updateWave();
   markAll();
 }
 
@@ -92,17 +123,85 @@ void Panel::markParameter(int id) {
 void Panel::refresh(double seconds) {
   const int meter = meterParameter();
   for (int id = 0; id < kParameterCount; ++id) {
-    if (id != meter) show(id, target_.value(id));
+    if (id != meter) note(id, target_.value(id));
   }
+  updateWave();
   if (meter >= 0) showLevel(target_.value(meter), seconds);
 }
 
 void Panel::show(int id, double normalized) {
+  note(id, normalized);
+  updateWave();
+}
+
+void Panel::note(int id, double normalized) {
   if (id < 0 || id >= kParameterCount || id == meterParameter()) return;
   normalized = clampUnit(normalized);
   if (values_[id] == normalized) return;
   values_[id] = normalized;
   markParameter(id);
+  // Any setting may change the curves (and, with Offset, where the dots
+  // are); the cycle's position moves only the dots.
+  if (id != waveParameter()) curvesStale_ = true;
+  dotsStale_ = true;
+}
+
+Panel::Box Panel::waveBox(const View& view) {
+  return {view.x + kWaveInset, view.y + kWaveInset,
+          view.width - 2 * kWaveInset - kWaveLegendWidth,
+          view.height - 2 * kWaveInset};
+}
+
+void Panel::updateWave() {
+  const int index = waveView();
+  if (index < 0) return;
+  if (curvesStale_) {
+    curvesStale_ = false;
+    bool changed = false;
+    bool differ = false;
+    for (int channel = 0; channel < 2; ++channel) {
+      for (int i = 0; i < wavePoints_; ++i) {
+        const double gain = clampUnit(target_.gainAt(
+            channel, static_cast<double>(i) / (wavePoints_ - 1)));
+        changed = changed || gain != wave_[channel][i];
+        wave_[channel][i] = gain;
+        if (channel == 1) differ = differ || gain != wave_[0][i];
+      }
+    }
+    if (changed || differ != bothChannels_) {
+      bothChannels_ = differ;
+      markView(index);
+    }
+  }
+  if (dotsStale_) placeDots();
+}
+
+PixelRect Panel::dotArea(Point centre) const {
+  // The dot, its rim and the edge anti-aliasing adds.
+  const int reach = static_cast<int>(std::ceil((kDotRadius + 2) * scale_));
+  return {centre.x - reach, centre.y - reach, 2 * reach + 1, 2 * reach + 1};
+}
+
+void Panel::placeDots() {
+  dotsStale_ = false;
+  const Box box = waveBox(kViews[waveView()]);
+  double phase = target_.cyclePhase(values_[waveParameter()]);
+  phase = !(phase >= 0.0) ? 0.0 : phase - std::floor(phase);
+  for (int channel = 0; channel < 2; ++channel) {
+    Point centre = {-1, -1};
+    if (channel == 0 || bothChannels_) {
+      const double gain = clampUnit(target_.gainAt(channel, phase));
+      centre = {
+          static_cast<int>(std::lround((box.left + phase * box.width) * scale_)),
+          static_cast<int>(
+              std::lround((box.top + (1 - gain) * box.height) * scale_))};
+    }
+    Point& was = dots_[channel];
+    if (was.x == centre.x && was.y == centre.y) continue;
+    if (was.x >= 0) dirty_.add(dotArea(was));
+    if (centre.x >= 0) dirty_.add(dotArea(centre));
+    was = centre;
+  }
 }
 
 int Panel::meterPixelsFor(double db) const {
@@ -248,7 +347,7 @@ void Panel::draw(cairo_t* cr, const Pictures& pictures,
     // Strokes of text and anti-aliased edges reach a little beyond.
     const PixelRect bounds = {(v.x - 2) * scale_, (v.y - 2) * scale_,
                               (v.width + 4) * scale_, (v.height + 4) * scale_};
-    if (overlaps(bounds, area)) drawView(cr, pictures, i);
+    if (overlaps(bounds, area)) drawView(cr, pictures, i, area);
   }
   cairo_.restore(cr);
 }
@@ -321,7 +420,96 @@ void Panel::drawValueText(cairo_t* cr, int index) const {
            view.y + view.height / 2.0, shown.size);
 }
 
-void Panel::drawView(cairo_t* cr, const Pictures& pictures, int index) const {
+void Panel::drawWave(cairo_t* cr, const View& view,
+                     const PixelRect& area) const {
+  const Box box = waveBox(view);
+  const auto xOf = [&](double phase) { return box.left + phase * box.width; };
+  const auto yOf = [&](double gain) {
+    return box.top + (1 - gain) * box.height;
+  };
+  cairo_.save(cr);
+  cairo_.setLineCap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_.setLineJoin(cr, CAIRO_LINE_JOIN_ROUND);
+  // Faint lines at full gain, half and silence, and at each quarter of the
+  // cycle; on whole units and a half, so that they are sharp at scale 1.
+  cairo_.setSourceRgb(cr, kGridColour.red, kGridColour.green,
+                      kGridColour.blue);
+  cairo_.setLineWidth(cr, 1.0);
+  cairo_.newPath(cr);
+  for (int i = 0; i <= 2; ++i) {
+    const double y = std::floor(yOf(i / 2.0)) + 0.5;
+    cairo_.moveTo(cr, box.left, y);
+    cairo_.lineTo(cr, box.left + box.width, y);
+  }
+  for (int i = 1; i <= 3; ++i) {
+    const double x = std::floor(xOf(i / 4.0)) + 0.5;
+    cairo_.moveTo(cr, x, box.top);
+    cairo_.lineTo(cr, x, box.top + box.height);
+  }
+  cairo_.stroke(cr);
+
+  // The curves, only where they cross `area` (a dot's small area is drawn
+  // again with a few of their points, not all).
+  const double perPoint = box.width / (wavePoints_ - 1);
+  const double from = static_cast<double>(area.x) / scale_ - 2 * kCurveWidth;
+  const double to =
+      static_cast<double>(area.x + area.width) / scale_ + 2 * kCurveWidth;
+  int first = static_cast<int>(std::floor((from - box.left) / perPoint));
+  int last = static_cast<int>(std::ceil((to - box.left) / perPoint));
+  if (first < 0) first = 0;
+  if (last > wavePoints_ - 1) last = wavePoints_ - 1;
+  const layout::Colour colours[2] = {view.colour, layout::kRightCurve};
+  const int channels = bothChannels_ ? 2 : 1;
+  cairo_.setLineWidth(cr, kCurveWidth);
+  // The right under the left.
+  for (int channel = channels - 1; channel >= 0 && first < last; --channel) {
+    const layout::Colour& c = colours[channel];
+    cairo_.setSourceRgb(cr, c.red, c.green, c.blue);
+    cairo_.newPath(cr);
+    for (int i = first; i <= last; ++i) {
+      const double x = box.left + i * perPoint;
+      const double y = yOf(wave_[channel][i]);
+      if (i == first) {
+        cairo_.moveTo(cr, x, y);
+      } else {
+        cairo_.lineTo(cr, x, y);
+      }
+    }
+    cairo_.stroke(cr);
+  }
+  // The dots where the sound is in the cycle, each on its curve.
+  for (int channel = channels - 1; channel >= 0; --channel) {
+    const Point centre = dots_[channel];
+    if (centre.x < 0 || !overlaps(dotArea(centre), area)) continue;
+    const double x = static_cast<double>(centre.x) / scale_;
+    const double y = static_cast<double>(centre.y) / scale_;
+    cairo_.newPath(cr);
+    cairo_.arc(cr, x, y, kDotRadius + 1, 0, 2 * kPi);
+    cairo_.setSourceRgb(cr, kDotRimColour.red, kDotRimColour.green,
+                        kDotRimColour.blue);
+    cairo_.fill(cr);
+    const layout::Colour& c = colours[channel];
+    cairo_.arc(cr, x, y, kDotRadius, 0, 2 * kPi);
+    cairo_.setSourceRgb(cr, c.red, c.green, c.blue);
+    cairo_.fill(cr);
+  }
+  // Which curve is which, in the column at the right.
+  if (bothChannels_) {
+    const double x = box.left + box.width + kWaveLegendWidth / 2 + 1;
+    const double middle = box.top + box.height / 2;
+    const char* marks[2] = {"L", "R"};
+    for (int channel = 0; channel < 2; ++channel) {
+      const layout::Colour& c = colours[channel];
+      cairo_.setSourceRgb(cr, c.red, c.green, c.blue);
+      drawText(cairo_, cr, marks[channel], x,
+               middle + (channel == 0 ? -8 : 8), 8);
+    }
+  }
+  cairo_.restore(cr);
+}
+
+void Panel::drawView(cairo_t* cr, const Pictures& pictures, int index,
+                     const PixelRect& area) const {
   const View& view = kViews[index];
   const bool on = view.parameter >= 0 && values_[view.parameter] >= 0.5;
   switch (view.kind) {
@@ -366,6 +554,10 @@ void Panel::drawView(cairo_t* cr, const Pictures& pictures, int index) const {
     }
     case ViewKind::kArea:
       // Takes input for the views it lies under; draws nothing.
+      break;
+    case ViewKind::kWave:
+      // On the screen the background has there.
+      drawWave(cr, view, area);
       break;
   }
 }

@@ -44,7 +44,10 @@ class Panel {
   // Shows every parameter as the target has it now, and the output level
   // at time `seconds` (see showLevel); marks what changed.
   void refresh(double seconds);
-  // Shows parameter `id` at `normalized`; marks what changed.
+  // Shows parameter `id` at `normalized`; marks what changed. The wave
+  // display's curves are sampled again from the target after any change
+  // but of the meter's and the display's own parameter (Cycle position,
+  // which moves its dots).
   void show(int id, double normalized);
   double shown(int id) const { return values_[id]; }
   // Shows the output peak `peak` (0 to 1) on the meter at time `seconds`;
@@ -71,6 +74,34 @@ class Panel {
   // for a stepper, the arrow area at each end, and less a margin each side.
   static double textRoom(const layout::View& view);
 
+  // The wave display: one cycle of each channel's gain (see
+  // EditTarget::gainAt) sampled at wavePoints() points from phase 0 to 1,
+  // as drawn; whether the right channel's curve is drawn beside the left's
+  // (it is when they differ); and the centre of the dot on channel
+  // `channel`'s curve at the cycle's position, in device pixels ({-1, -1}
+  // when it is not drawn).
+  int wavePoints() const { return wavePoints_; }
+  double waveGain(int channel, int point) const {
+    return wave_[channel][point];
+  }
+  bool showsBothChannels() const { return bothChannels_; }
+  struct Point {
+    int x;
+    int y;
+  };
+  Point dot(int channel) const { return dots_[channel]; }
+  // The area, in device pixels, that a dot centred at `centre` covers.
+  PixelRect dotArea(Point centre) const;
+  // The rectangle of the wave display in panel units where phase 0 to 1
+  // runs left to right and gain 0 to 1 bottom to top.
+  struct Box {
+    double left;
+    double top;
+    double width;
+    double height;
+  };
+  static Box waveBox(const layout::View& view);
+
   // Marks everything, or one area, as needing drawing.
   void markAll();
   void markArea(const PixelRect& rect) { dirty_.add(rect); }
@@ -86,6 +117,15 @@ class Panel {
   // the edges of a display without arrows.
   static constexpr double kTextMargin = 4.0;
 
+  // The wave display: units between its edge and the curves' box, the
+  // column at its right for the channels' marks, points sampled per unit,
+  // and the dots' radius.
+  static constexpr double kWaveInset = 6.0;
+  static constexpr double kWaveLegendWidth = 12.0;
+  static constexpr int kWavePointsPerUnit = 2;
+  static constexpr int kMostWavePoints = 1024;
+  static constexpr double kDotRadius = 3.5;
+
   static constexpr double kMeterFloorDb = -60.0;
   static constexpr double kMeterFallDbPerSecond = 30.0;
   // Normalized change per panel unit dragged, and with Shift held.
@@ -100,10 +140,20 @@ class Panel {
  private:
   void markView(int index);
   void markParameter(int id);
+  // Takes parameter `id` at `normalized` and marks what changed, leaving
+  // the wave display's curves and dots to updateWave.
+  void note(int id, double normalized);
+  // Samples the wave display's curves again if a setting changed, and
+  // moves its dots; marks what changed.
+  void updateWave();
+  void placeDots();
   void edit(int id, double normalized);
   void gesture(int id, double normalized);
   void step(const layout::View& view, int direction, bool shift);
-  void drawView(cairo_t* cr, const Pictures& pictures, int index) const;
+  void drawView(cairo_t* cr, const Pictures& pictures, int index,
+                const PixelRect& area) const;
+  void drawWave(cairo_t* cr, const layout::View& view,
+                const PixelRect& area) const;
   void drawPicture(cairo_t* cr, const Pictures& pictures,
                    layout::Picture picture, double x, double y) const;
   void drawKnob(cairo_t* cr, const Pictures& pictures,
@@ -120,6 +170,15 @@ class Panel {
   double meterSeconds_ = 0;
   int meterPixels_ = 0;
   DirtyRegion dirty_;
+
+  // The wave display's curves and dots as drawn (see wavePoints), and
+  // whether a setting changed since the curves were sampled.
+  int wavePoints_ = 0;
+  double wave_[2][kMostWavePoints] = {};
+  bool bothChannels_ = false;
+  Point dots_[2] = {{-1, -1}, {-1, -1}};
+  bool curvesStale_ = true;
+  bool dotsStale_ = true;
 
   // A knob being dragged (-1 for none), where the pointer was, and the
   // value the drag has reached before it is snapped (so that moves smaller

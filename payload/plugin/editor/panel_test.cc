@@ -1,7 +1,10 @@
 // The panel as plain code, without a host or an X server: the texts of its
-// displays fitted between their arrows, the Bypass area, and the meter
-// against the dB scale drawn beside it. cairo is linked, not loaded, and
-// values and texts come from the plug-in's own parameter table.
+// displays fitted between their arrows and its labels in their boxes, the
+// degree sign, the Bypass area and the controls' places, the meter against
+// the dB scale drawn beside it, and the wave display's curves and dot as
+// sampled through the panel's target. cairo is linked, not loaded, and
+// values and texts come from the plug-in's own parameter table, the curves
+// from its shapes.
 #include "plugin/editor/panel.h"
 
 #include <cairo/cairo.h>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "plugin/editor/stroke_font.h"
+#include "plugin/engine/shape.h"
 #include "plugin/parameter_text.h"
 #include "plugin/parameters.h"
 
@@ -73,9 +77,27 @@ CairoFunctions linkedCairo() {
 
 const CairoFunctions kCairo = linkedCairo();
 
+// `wide` (UTF-16, characters below U+0800) as UTF-8 into `text` of `size`
+// bytes.
+void toUtf8(const vst3::char16* wide, char* text, int size) {
+  int n = 0;
+  for (; *wide != 0; ++wide) {
+    if (*wide < 0x80) {
+      if (n + 1 > size - 1) break;
+      text[n++] = static_cast<char>(*wide);
+    } else {
+      if (n + 2 > size - 1) break;
+      text[n++] = static_cast<char>(0xC0 | *wide >> 6);
+      text[n++] = static_cast<char>(0x80 | (*wide & 0x3F));
+    }
+  }
+  text[n] = '\0';
+}
+
 // The controller's part for the panel, as a stand-in: values, texts, steps
 // and snapping from the plug-in's parameter table, a text of the test's own in
-// place of one parameter's, and every edit recorded.
+// place of one parameter's, the wave's gains from the plug-in's shapes
+// (edges as at 4 Hz, Random's levels 0.8 then 0.3), and every edit recorded.
 class StandInTarget : public EditTarget {
  public:
   struct Edit {
@@ -91,13 +113,8 @@ class StandInTarget : public EditTarget {
       return;
     }
     vst3::String128 wide;
-    int n = 0;
-    if (format(id, normalized, wide)) {
-      for (; wide[n] != 0 && n < size - 1; ++n) {
-        text[n] = static_cast<char>(wide[n]);
-      }
-    }
-    text[n] = '\0';
+    text[0] = '\0';
+    if (format(id, normalized, wide)) toUtf8(wide, text, size);
   }
   double defaultValue(int id) override {
     vst3::ParameterInfo info;
@@ -106,6 +123,20 @@ class StandInTarget : public EditTarget {
   int stepCount(int id) override { return quorvel::stepCount(id); }
   double snap(int id, double normalized) override {
     return toNormalized(id, snapPlain(id, toPlain(id, normalized)));
+  }
+  double gainAt(int channel, double phase) override {
+    ++gainsAsked_;
+    double at = phase + toPlain(kOffsetId, values_[kOffsetId]) / 360;
+    if (channel == 1) at += toPlain(kSpreadId, values_[kSpreadId]) / 360;
+    const int cycle = static_cast<int>(std::floor(at));
+    return shapeGain(
+        static_cast<Shape>(toPlain(kShapeId, values_[kShapeId])), at - cycle,
+        values_[kDepthId], edgeWidth(values_[kSmoothingId], 4.0),
+        cycle % 2 == 0 ? 0.8 : 0.3, cycle % 2 == 0 ? 0.3 : 0.8);
+  }
+  double cyclePhase(double position) override {
+    const double phase = position - values_[kOffsetId];
+    return phase - std::floor(phase);
   }
   void beginEdit(int id) override { edits_.push_back({'b', id, 0.0}); }
   void performEdit(int id, double normalized) override {
@@ -116,6 +147,11 @@ class StandInTarget : public EditTarget {
   bool presetModified() override { return false; }
   void idle() override {}
 
+  // Sets parameter `id` as a host would, unseen by the panel until it
+  // refreshes.
+  void set(int id, double normalized) { values_[id] = normalized; }
+  int gainsAsked() const { return gainsAsked_; }
+
   // Parameter `id` shows `text`, whatever its value.
   void replaceText(int id, const std::string& text) {
     textId_ = id;
@@ -125,6 +161,7 @@ class StandInTarget : public EditTarget {
 
  private:
   double values_[kIdLimit] = {};
+  int gainsAsked_ = 0;
   int textId_ = -1;
   std::string text_;
   std::vector<Edit> edits_;
@@ -133,7 +170,9 @@ class StandInTarget : public EditTarget {
 // `text` in upper case, as the panel's letters draw it.
 std::string upper(const char* text) {
   std::string s = text;
-  for (char& c : s) c = static_cast<char>(std::toupper(c));
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return s;
 }
 
@@ -296,12 +335,18 @@ bool showsText(const View& v) {
   return v.kind == ViewKind::kValue || v.kind == ViewKind::kStepper;
 }
 
-// The values a view's parameter is tried at: every entry of a list, or 101
-// points across a continuous range.
+// The values a view's parameter is tried at: every entry of a list, every
+// value the text shows of a range it shows in at most 400 steps (Smoothing
+// in whole percent, Spread and Offset in whole degrees), else 101 points
+// across the range.
 std::vector<double> valuesToTry(int id) {
   const int steps = quorvel::stepCount(id);
+  const Param& p = param(id);
+  const double shown = (p.max - p.min) * std::pow(10.0, p.decimals);
   std::vector<double> values;
-  const int count = steps > 0 ? steps : 100;
+  const int count = steps > 0      ? steps
+                    : shown <= 400 ? static_cast<int>(std::lround(shown))
+                                   : 100;
   for (int i = 0; i <= count; ++i) {
     values.push_back(static_cast<double>(i) / count);
   }
@@ -310,15 +355,21 @@ std::vector<double> valuesToTry(int id) {
 
 TEST(PanelTest, EveryValueOfEveryDisplayFitsBetweenItsArrowsWithAMargin) {
   int steppers = 0;
+  std::vector<int> ids;
   for (int scale : {1, 2}) {
-    double narrowest = 1e9;
-    std::string narrowestText;
-    double narrowestDrawn = 1e9;
+    // The narrowest margins, of the steppers (0) and the value displays
+    // (1): from the text's room as measured and as drawn, and from what
+    // the pictures draw at the ends.
+    double narrowest[2] = {1e9, 1e9};
+    std::string narrowestText[2];
+    double narrowestDrawn[2] = {1e9, 1e9};
     double narrowestFromArrows = 1e9;
     for (int index = 0; index < layout::kViewCount; ++index) {
       const View& v = kViews[index];
       if (!showsText(v)) continue;
+      const int kind = v.kind == ViewKind::kStepper ? 0 : 1;
       steppers += v.kind == ViewKind::kStepper;
+      if (scale == 1) ids.push_back(v.parameter);
       StandInTarget target;
       Panel panel(kCairo, target);
       panel.setScale(scale);
@@ -354,13 +405,13 @@ TEST(PanelTest, EveryValueOfEveryDisplayFitsBetweenItsArrowsWithAMargin) {
         ASSERT_GE(left, 0) << "nothing drawn";
         EXPECT_GE(left, std::floor(ink.left));
         EXPECT_LE(right + 1, std::ceil(ink.right));
+        if (margin < narrowest[kind]) {
+          narrowest[kind] = margin;
+          narrowestText[kind] = shown.text;
+        }
+        narrowestDrawn[kind] =
+            std::min({narrowestDrawn[kind], left - from, to - (right + 1)});
         if (v.kind == ViewKind::kStepper) {
-          if (margin < narrowest) {
-            narrowest = margin;
-            narrowestText = shown.text;
-          }
-          narrowestDrawn =
-              std::min({narrowestDrawn, left - from, to - (right + 1)});
           narrowestFromArrows =
               std::min({narrowestFromArrows, left - drawn.first + 0.0,
                         drawn.second - (right + 1.0)});
@@ -386,10 +437,21 @@ TEST(PanelTest, EveryValueOfEveryDisplayFitsBetweenItsArrowsWithAMargin) {
     std::printf(
         "scale %d, steppers: narrowest margin from the arrow areas %.2f px "
         "(\"%s\"), %.0f px as drawn; %.0f px from the arrows as drawn\n",
-        scale, narrowest, narrowestText.c_str(), narrowestDrawn,
+        scale, narrowest[0], narrowestText[0].c_str(), narrowestDrawn[0],
         narrowestFromArrows);
+    std::printf(
+        "scale %d, value displays: narrowest margin from the edges %.2f px "
+        "(\"%s\"), %.0f px as drawn\n",
+        scale, narrowest[1], narrowestText[1].c_str(), narrowestDrawn[1]);
   }
   EXPECT_GT(steppers, 0) << "no stepper on the panel";
+  // Every parameter the panel shows as text was tried, the shapes' among
+  // them.
+  for (int id : {kRateId, kDepthId, kDivisionId, kShapeId, kSmoothingId,
+                 kSpreadId, kOffsetId}) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end())
+        << "no display shows parameter " << id;
+  }
 }
 
 TEST(PanelTest, DivisionShowsItsShortFormsWhereTheNamesAreTooLong) {
@@ -434,6 +496,20 @@ TEST(PanelTest, DivisionShowsItsShortFormsWhereTheNamesAreTooLong) {
   }
 }
 
+// Whether `text` is well-formed UTF-8: no character cut.
+bool wellFormed(const char* text) {
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+       *c != 0;) {
+    const int count = *c < 0x80 ? 1 : *c >= 0xF0 ? 4 : *c >= 0xE0 ? 3 : 2;
+    if ((*c & 0xC0) == 0x80) return false;
+    for (int i = 1; i < count; ++i) {
+      if ((c[i] & 0xC0) != 0x80) return false;
+    }
+    c += count;
+  }
+  return true;
+}
+
 TEST(PanelTest, AnyTextFitsAStepper) {
   const std::string texts[] = {
       "",
@@ -444,6 +520,15 @@ TEST(PanelTest, AnyTextFitsAStepper) {
       "A very long preset name of many words",
       std::string(63, 'W'),
       "Wide   spaces  ",
+      "Ramp Down",
+      "90\xC2\xB0",
+      // 31 degree signs, 62 bytes; and letters the panel has no glyph for.
+      [] {
+        std::string signs;
+        for (int i = 0; i < 31; ++i) signs += "\xC2\xB0";
+        return signs;
+      }(),
+      "\xC3\x9C" "ber sanft \xC3\xBC" "ber alles",
   };
   int index = -1;
   for (int i = 0; i < layout::kViewCount; ++i) {
@@ -469,9 +554,11 @@ TEST(PanelTest, AnyTextFitsAStepper) {
           (v.width - Panel::kStepperArrowWidth - Panel::kTextMargin) * scale +
               1e-9);
       EXPECT_GE(shown.size, v.textSize * kSmallestShare - 1e-9);
-      // Something shows of every text that has something to show.
+      // Something shows of every text that has something to show, cut
+      // between its characters.
       const bool blank = text.find_first_not_of(' ') == std::string::npos;
       EXPECT_EQ(shown.text[0] == '\0', blank);
+      EXPECT_TRUE(wellFormed(shown.text)) << shown.text;
     }
   }
 }
@@ -599,6 +686,445 @@ TEST(PanelTest, MeterLightsToItsLevelOnTheScaleDrawnBesideIt) {
       const double litTop = (m.y + m.height) * scale - panel.meterPixels();
       EXPECT_NEAR(litTop, marked, scale)
           << panel.meterPixels() << " pixels lit of " << m.height * scale;
+    }
+  }
+}
+
+TEST(PanelTest, EveryLabelFitsItsBox) {
+  // Labels are drawn at their own size, not fitted: their ink must fit.
+  int labels = 0;
+  double narrowest = 1e9;
+  std::string narrowestText;
+  for (const View& v : kViews) {
+    if (v.kind != ViewKind::kLabel) continue;
+    ++labels;
+    SCOPED_TRACE(v.text);
+    const double margin = (v.width - inkWidth(v.text, v.textSize)) / 2;
+    EXPECT_GE(margin, 0.0);
+    EXPECT_LE(v.textSize + lineWidth(v.textSize), v.height + 2.0);
+    if (margin < narrowest) {
+      narrowest = margin;
+      narrowestText = v.text;
+    }
+  }
+  EXPECT_GT(labels, 0);
+  std::printf("labels: narrowest margin %.2f units (\"%s\")\n", narrowest,
+              narrowestText.c_str());
+}
+
+TEST(PanelTest, LongTextsAreCutBetweenTheirCharacters) {
+  // Texts longer than a fitted text holds (63 bytes), of characters of
+  // two and three bytes, fitted with room to spare, in narrow room (cut
+  // and dotted), and as their short forms.
+  std::string euros = "A", degrees = "AB", words = "A";
+  for (int i = 0; i < 40; ++i) euros += "\xE2\x82\xAC";
+  for (int i = 0; i < 40; ++i) degrees += "\xC2\xB0";
+  for (int i = 0; i < 30; ++i) words += " \xE2\x82\xAC\xC2\xB0";
+  for (const std::string& text : {euros, degrees, words}) {
+    for (double room : {1e6, 60.0, 20.0}) {
+      SCOPED_TRACE(testing::Message() << text << " in " << room);
+      const FittedText fitted = fitText(text.c_str(), 10, room);
+      EXPECT_TRUE(wellFormed(fitted.text)) << fitted.text;
+      EXPECT_LE(std::strlen(fitted.text), 63u);
+      EXPECT_GT(std::strlen(fitted.text), 0u);
+    }
+  }
+}
+
+// Device pixels `text` inks when drawn alone at letter size 10, scale 1.
+int inkedPixels(const char* text) {
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, 80, 20);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  drawText(kCairo, cr, text, 40, 10, 10);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  int inked = 0;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      inked += (reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] &
+                0xFFFFFF) != 0;
+    }
+  }
+  cairo_surface_destroy(surface);
+  return inked;
+}
+
+TEST(PanelTest, TheDegreeSignReachesThePanelAndIsDrawn) {
+  // The texts come as UTF-8, the degree sign whole.
+  const int spread = viewOf(ViewKind::kValue, kSpreadId);
+  const int offset = viewOf(ViewKind::kValue, kOffsetId);
+  ASSERT_GE(spread, 0);
+  ASSERT_GE(offset, 0);
+  StandInTarget target;
+  Panel panel(kCairo, target);
+  panel.show(kSpreadId, 0.5);
+  panel.show(kOffsetId, 1.0);
+  EXPECT_STREQ(panel.valueText(spread).text, "90\xC2\xB0");
+  EXPECT_STREQ(panel.valueText(offset).text, "360\xC2\xB0");
+  // It has a glyph, narrow, which the letters it lacks have not.
+  EXPECT_GT(inkedPixels("\xC2\xB0"), 4);
+  EXPECT_EQ(inkedPixels("\xC3\xA9"), 0);  // an e with an accent
+  EXPECT_GT(inkWidth("90\xC2\xB0", 10), inkWidth("90", 10));
+  EXPECT_LT(inkWidth("90\xC2\xB0", 10), inkWidth("900", 10));
+  // One character, whatever its bytes: as wide as a letter the font has
+  // not, and a byte that is no UTF-8 likewise.
+  EXPECT_DOUBLE_EQ(textWidth("\xC3\xA9", 10), textWidth("#", 10));
+  EXPECT_DOUBLE_EQ(textWidth("\xB0", 10), textWidth("#", 10));
+  // Drawn at the top of the line, after the digits.
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, 80, 20);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  drawText(kCairo, cr, "\xC2\xB0", 40, 10, 10);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  int above = 0, below = 0;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const bool inked =
+          (reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] &
+           0xFFFFFF) != 0;
+      (y < 10 ? above : below) += inked;
+    }
+  }
+  cairo_surface_destroy(surface);
+  EXPECT_GT(above, 4);
+  EXPECT_EQ(below, 0);
+}
+
+TEST(PanelTest, NewControlsTakeTheirPointsAndGestures) {
+  const int shape = viewOf(ViewKind::kStepper, kShapeId);
+  const int wave = viewOf(ViewKind::kWave, kCycleId);
+  ASSERT_GE(shape, 0);
+  ASSERT_GE(wave, 0);
+  const int views[] = {viewOf(ViewKind::kKnob, kSmoothingId),
+                       viewOf(ViewKind::kKnob, kSpreadId),
+                       viewOf(ViewKind::kKnob, kOffsetId), shape, wave};
+  for (int scale : {1, 2}) {
+    StandInTarget target;
+    Panel panel(kCairo, target);
+    panel.setScale(scale);
+    // Every point of each control is its own; the wave display takes no
+    // input, and lies under nothing that does.
+    for (int index : views) {
+      ASSERT_GE(index, 0);
+      const View& v = kViews[index];
+      for (int y = v.y; y < v.y + v.height; y += 3) {
+        for (int x = v.x; x < v.x + v.width; x += 3) {
+          SCOPED_TRACE(testing::Message() << "scale " << scale << ", view "
+                                          << index << " at " << x << ", "
+                                          << y);
+          EXPECT_EQ(panel.controlAt(x * scale, y * scale),
+                    index == wave ? -1 : index);
+        }
+      }
+    }
+    // Gestures, each one edit (begin, perform, end) with the value shown.
+    const View& s = kViews[shape];
+    const View& spread = kViews[viewOf(ViewKind::kKnob, kSpreadId)];
+    const View& offset = kViews[viewOf(ViewKind::kKnob, kOffsetId)];
+    const View& smoothing = kViews[viewOf(ViewKind::kKnob, kSmoothingId)];
+    struct Gesture {
+      const char* name;
+      const View& view;
+      int x, y;  // panel units from the view's corner
+      Button button;
+      bool shift;
+      int id;
+      double value;
+    };
+    const Gesture gestures[] = {
+        {"Shape's left arrow at Sine stays", s, 6, 12, Button::kLeft, false,
+         kShapeId, 0.0},
+        {"Shape's right arrow", s, s.width - 6, 12, Button::kLeft, false,
+         kShapeId, 0.2},
+        {"Shape's middle", s, s.width / 2, 12, Button::kLeft, false, kShapeId,
+         0.4},
+        {"wheel up on Shape", s, s.width / 2, 12, Button::kWheelUp, false,
+         kShapeId, 0.6},
+        {"wheel up on Shape again", s, 30, 12, Button::kWheelUp, false,
+         kShapeId, 0.8},
+        {"Shape's right arrow to Random", s, s.width - 6, 12, Button::kLeft,
+         false, kShapeId, 1.0},
+        {"Shape's right arrow at Random stays", s, s.width - 6, 12,
+         Button::kLeft, false, kShapeId, 1.0},
+        {"Shape's middle at Random goes round to Sine", s, s.width / 2, 12,
+         Button::kLeft, false, kShapeId, 0.0},
+        {"wheel up on Spread: 1.8 degrees, shown as 2", spread, 48, 48,
+         Button::kWheelUp, false, kSpreadId, 2.0 / 180},
+        {"wheel up on Spread with Shift: 0.18 degrees more, as 2 still",
+         spread, 48, 48, Button::kWheelUp, true, kSpreadId, 2.0 / 180},
+        {"wheel up on Offset: 3.6 degrees, as 4", offset, 48, 48,
+         Button::kWheelUp, false, kOffsetId, 4.0 / 360},
+        {"wheel up on Smoothing: 1 %", smoothing, 48, 48, Button::kWheelUp,
+         false, kSmoothingId, 0.01},
+        {"wheel down on Smoothing with Shift: 0.9 %, as 1 %", smoothing, 48,
+         48, Button::kWheelDown, true, kSmoothingId, 0.01},
+    };
+    std::uint32_t time = 0;
+    for (const Gesture& g : gestures) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << g.name);
+      target.edits().clear();
+      time += 1000;
+      panel.press((g.view.x + g.x) * scale, (g.view.y + g.y) * scale, g.button,
+                  g.shift, time);
+      panel.release(g.button);
+      const std::vector<StandInTarget::Edit>& edits = target.edits();
+      ASSERT_EQ(edits.size(), 3u);
+      EXPECT_EQ(edits[0].kind, 'b');
+      EXPECT_EQ(edits[1].kind, 'p');
+      EXPECT_EQ(edits[2].kind, 'e');
+      for (const auto& e : edits) EXPECT_EQ(e.id, g.id);
+      EXPECT_NEAR(edits[1].value, g.value, 1e-12);
+      EXPECT_EQ(panel.shown(g.id), edits[1].value);
+    }
+    // A drag on Offset, 40 units up: 72 degrees, in whole degrees on the
+    // way; then a double-click for its default.
+    target.edits().clear();
+    const int cx = (offset.x + 48) * scale, cy = (offset.y + 48) * scale;
+    time += 1000;
+    panel.press(cx, cy, Button::kLeft, false, time);
+    for (int step = 1; step <= 40; ++step) {
+      panel.motion(cx, cy - step * scale, false);
+    }
+    panel.release(Button::kLeft);
+    const std::vector<StandInTarget::Edit>& edits = target.edits();
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().kind, 'b');
+    EXPECT_EQ(edits.back().kind, 'e');
+    for (std::size_t i = 1; i + 1 < edits.size(); ++i) {
+      const double degrees = edits[i].value * 360;
+      EXPECT_NEAR(degrees, std::round(degrees), 1e-9) << i;
+    }
+    EXPECT_NEAR(panel.shown(kOffsetId), (4.0 + 72) / 360, 1e-12);
+    target.edits().clear();
+    time += 1000;
+    for (int click = 0; click < 2; ++click) {
+      panel.press(cx, cy, Button::kLeft, false, time + click * 100);
+      panel.release(Button::kLeft);
+    }
+    ASSERT_GE(target.edits().size(), 3u);
+    EXPECT_EQ(panel.shown(kOffsetId), 0.0);
+  }
+}
+
+// The wave display's view.
+const View& waveView() {
+  static const int index = viewOf(ViewKind::kWave, kCycleId);
+  EXPECT_GE(index, 0);
+  return kViews[index < 0 ? 0 : index];
+}
+
+TEST(PanelTest, WaveCurvesAreSampledThroughTheTargetOnlyWhenSettingsChange) {
+  const View& v = waveView();
+  const Panel::Box box = Panel::waveBox(v);
+  StandInTarget target;
+  Panel panel(kCairo, target);
+  // Points two to a unit across the curves' box, phase 0 to 1.
+  ASSERT_EQ(panel.wavePoints(),
+            static_cast<int>(box.width) * Panel::kWavePointsPerUnit + 1);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, double>> set;
+    bool changes;
+    bool both;
+  };
+  const Case cases[] = {
+      {"Depth 100 %: a sine", {{kDepthId, 1.0}}, true, false},
+      {"nothing new", {}, false, false},
+      {"Rate, which a sine's curve does not follow", {{kRateId, 0.9}}, false,
+       false},
+      {"Bypass, likewise", {{kBypassId, 1.0}}, false, false},
+      {"Square", {{kShapeId, 0.4}}, true, false},
+      {"Smoothing 50 %", {{kSmoothingId, 0.5}}, true, false},
+      {"Spread 90 degrees: two curves", {{kSpreadId, 0.5}}, true, true},
+      {"Offset 45 degrees", {{kOffsetId, 0.125}}, true, true},
+      {"Random", {{kShapeId, 1.0}}, true, true},
+      {"Depth 0: the curves flat, and one", {{kDepthId, 0.0}}, true, false},
+      {"Depth 30 %, Ramp Up", {{kDepthId, 0.3}, {kShapeId, 0.6}}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [id, value] : c.set) target.set(id, value);
+    panel.dirty().clear();
+    const int asked = target.gainsAsked();
+    panel.refresh(0.0);
+    // Sampled again only after a change; the display drawn again only if
+    // its curves changed (else only the changed control's own views, a
+    // knob or the Bypass LED).
+    EXPECT_EQ(target.gainsAsked() > asked, !c.set.empty());
+    bool displayMarked = false;
+    for (int i = 0; i < panel.dirty().count(); ++i) {
+      displayMarked = displayMarked ||
+                      overlaps(panel.dirty()[i], {v.x, v.y, v.width, v.height});
+    }
+    EXPECT_EQ(displayMarked, c.changes);
+    EXPECT_EQ(panel.showsBothChannels(), c.both);
+    const int n = panel.wavePoints();
+    for (int channel = 0; channel < 2; ++channel) {
+      for (int i = 0; i < n; ++i) {
+        const double phase = static_cast<double>(i) / (n - 1);
+        ASSERT_EQ(panel.waveGain(channel, i), target.gainAt(channel, phase))
+            << "channel " << channel << ", point " << i;
+      }
+    }
+  }
+  // The panel's own edits sample the curves too.
+  panel.dirty().clear();
+  const int depthKnob = viewOf(ViewKind::kKnob, kDepthId);
+  const View& knob = kViews[depthKnob];
+  panel.press(knob.x + 48, knob.y + 48, Button::kWheelUp, false, 5000);
+  EXPECT_NEAR(panel.waveGain(0, (panel.wavePoints() - 1) / 2),
+              target.gainAt(0, 0.5), 1e-12);
+  EXPECT_EQ(target.value(kDepthId), 0.31);
+}
+
+TEST(PanelTest, DotFollowsTheCyclesPositionAndMarksOnlyItsSmallArea) {
+  const View& v = waveView();
+  const Panel::Box box = Panel::waveBox(v);
+  for (int scale : {1, 2}) {
+    StandInTarget target;
+    target.set(kDepthId, 1.0);
+    Panel panel(kCairo, target);
+    panel.setScale(scale);
+    panel.refresh(0.0);
+    struct Step {
+      const char* name;
+      double position;
+      double offset;  // normalized
+      double spread;
+      double phase;   // where the dot goes on the display
+    };
+    const Step steps[] = {
+        {"a quarter", 0.25, 0.0, 0.0, 0.25},
+        {"half", 0.5, 0.0, 0.0, 0.5},
+        {"a hair on", 0.5001, 0.0, 0.0, 0.5001},
+        {"nine tenths", 0.9, 0.0, 0.0, 0.9},
+        {"Offset 90 degrees: the position less Offset", 0.35, 0.25, 0.0, 0.1},
+        {"with Spread, a dot on each curve", 0.6, 0.25, 0.5, 0.35},
+    };
+    const Panel::Point none = {-1, -1};
+    for (const Step& s : steps) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << s.name);
+      const bool settings = s.offset != target.value(kOffsetId) ||
+                            s.spread != target.value(kSpreadId);
+      target.set(kOffsetId, s.offset);
+      target.set(kSpreadId, s.spread);
+      target.set(kCycleId, s.position);
+      const Panel::Point before = panel.dot(0);
+      panel.dirty().clear();
+      panel.refresh(0.0);
+      for (int channel = 0; channel < 2; ++channel) {
+        const Panel::Point dot = panel.dot(channel);
+        if (channel == 1 && s.spread == 0.0) {
+          EXPECT_EQ(dot.x, none.x);
+          continue;
+        }
+        const double gain = target.gainAt(channel, s.phase);
+        EXPECT_EQ(dot.x, std::lround((box.left + s.phase * box.width) * scale));
+        EXPECT_EQ(dot.y,
+                  std::lround((box.top + (1 - gain) * box.height) * scale));
+      }
+      if (settings) continue;  // the whole display drawn again
+      const Panel::Point after = panel.dot(0);
+      if (before.x == after.x && before.y == after.y) {
+        EXPECT_TRUE(panel.dirty().empty()) << "drew a dot that did not move";
+        continue;
+      }
+      // Only the dot's area where it was and where it is, each small.
+      const PixelRect was = panel.dotArea(before);
+      const PixelRect is = panel.dotArea(after);
+      EXPECT_LE(is.width, 13 * scale);
+      ASSERT_GT(panel.dirty().count(), 0);
+      for (int i = 0; i < panel.dirty().count(); ++i) {
+        const PixelRect& r = panel.dirty()[i];
+        const auto inside = [&](const PixelRect& a) {
+          return r.x >= a.x && r.y >= a.y && r.x + r.width <= a.x + a.width &&
+                 r.y + r.height <= a.y + a.height;
+        };
+        const PixelRect both = {std::min(was.x, is.x), std::min(was.y, is.y),
+                                std::max(was.x + was.width, is.x + is.width) -
+                                    std::min(was.x, is.x),
+                                std::max(was.y + was.height,
+                                         is.y + is.height) -
+                                    std::min(was.y, is.y)};
+        EXPECT_TRUE(inside(was) || inside(is) ||
+                    (overlaps(was, is) && inside(both)))
+            << "marked " << r.x << ", " << r.y << " " << r.width << " x "
+            << r.height;
+      }
+    }
+  }
+}
+
+// The panel drawn into an image of its size: all of it, or over `base`
+// only the areas it marked.
+std::vector<std::uint32_t> drawn(Panel& panel, const Pictures& pictures,
+                                 const std::vector<std::uint32_t>* base) {
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, panel.width(), panel.height());
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  cairo_surface_flush(surface);
+  if (base != nullptr) {
+    for (int y = 0; y < panel.height(); ++y) {
+      std::memcpy(data + y * stride, base->data() + y * panel.width(),
+                  panel.width() * 4);
+    }
+    cairo_surface_mark_dirty(surface);
+  }
+  cairo_t* cr = cairo_create(surface);
+  if (base == nullptr) {
+    panel.draw(cr, pictures, {0, 0, panel.width(), panel.height()});
+  } else {
+    for (int i = 0; i < panel.dirty().count(); ++i) {
+      panel.draw(cr, pictures, panel.dirty()[i]);
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  std::vector<std::uint32_t> pixels(panel.width() * panel.height());
+  for (int y = 0; y < panel.height(); ++y) {
+    std::memcpy(pixels.data() + y * panel.width(), data + y * stride,
+                panel.width() * 4);
+  }
+  cairo_surface_destroy(surface);
+  panel.dirty().clear();
+  return pixels;
+}
+
+TEST(PanelTest, TheDotsAreasDrawnAloneLookAsThePanelDrawnWhole) {
+  // Drawing only the dots' areas, the curves cut to the points they need,
+  // leaves the panel as drawing all of it would.
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    StandInTarget target;
+    target.set(kDepthId, 0.8);
+    target.set(kShapeId, 0.4);
+    target.set(kSmoothingId, 0.3);
+    target.set(kSpreadId, 0.5);
+    Panel panel(kCairo, target);
+    panel.setScale(scale);
+    Pictures none(kCairo);
+    std::vector<std::uint32_t> shown = drawn(panel, none, nullptr);
+    for (double position : {0.13, 0.2, 0.61, 0.97, 0.02}) {
+      SCOPED_TRACE(position);
+      target.set(kCycleId, position);
+      panel.refresh(0.0);
+      ASSERT_FALSE(panel.dirty().empty());
+      shown = drawn(panel, none, &shown);
+      const std::vector<std::uint32_t> whole = drawn(panel, none, nullptr);
+      int differ = 0;
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        differ += (whole[i] & 0xFFFFFF) != (shown[i] & 0xFFFFFF);
+      }
+      EXPECT_EQ(differ, 0);
     }
   }
 }

@@ -5,12 +5,15 @@
 namespace quorvel {
 namespace {
 
-// One glyph: strokes separated by spaces, each a run of points written as
-// two digits, x (0 to 4) then y (0 at the top to 6).
+// One glyph: the character (its code point) and its strokes, separated by
+// spaces, each a run of points written as two digits, x (0 to 4) then y (0
+// at the top to 6).
 struct Glyph {
-  char letter;
+  int letter;
   const char* strokes;
 };
+
+constexpr int kDegreeSign = 0xB0;
 
 const Glyph kGlyphs[] = {
     {'A', "060110304146 0343"},
@@ -54,21 +57,63 @@ const Glyph kGlyphs[] = {
     {'+', "1333 2224"},
     {'/', "4006"},
     {'%', "4006 0010110100 3545463635"},
+    // A small ring at the top of the line.
+    {kDegreeSign, "1021120110"},
 };
 
 constexpr double kAdvance = 5.5;        // units from one letter to the next
 constexpr double kNarrowAdvance = 3.5;  // for '.' and ' '
 
-const char* strokesOf(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+const char* strokesOf(int c) {
+  if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';
   for (const Glyph& glyph : kGlyphs) {
     if (glyph.letter == c) return glyph.strokes;
   }
   return "";
 }
 
-double advanceOf(char c) {
-  return c == '.' || c == ' ' ? kNarrowAdvance : kAdvance;
+double advanceOf(int c) {
+  return c == '.' || c == ' ' || c == kDegreeSign ? kNarrowAdvance : kAdvance;
+}
+
+// Whether `byte` continues a character of UTF-8 rather than starting one.
+bool continues(char byte) { return (byte & 0xC0) == 0x80; }
+
+// The character that starts at `s` (UTF-8), its bytes counted into
+// `*length`. A byte that starts no well-formed character is a character of
+// its own, one no glyph has.
+int decode(const char* s, int* length) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  int count = lead < 0x80   ? 1
+              : lead < 0xC0 ? 0
+              : lead < 0xE0 ? 2
+              : lead < 0xF0 ? 3
+              : lead < 0xF8 ? 4
+                            : 0;
+  int c = count == 1   ? lead
+          : count == 2 ? lead & 0x1F
+          : count == 3 ? lead & 0x0F
+                       : lead & 0x07;
+  for (int i = 1; i < count; ++i) {
+    if (!continues(s[i])) {
+      count = 0;
+      break;
+    }
+    c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  }
+  if (count == 0) {
+    *length = 1;
+    return -1;
+  }
+  *length = count;
+  return c;
+}
+
+// The largest length up to `length` at which `text` may be cut: not inside
+// a character.
+std::size_t boundaryAtMost(const char* text, std::size_t length) {
+  while (length > 0 && continues(text[length])) --length;
+  return length;
 }
 
 }  // namespace
@@ -76,7 +121,10 @@ double advanceOf(char c) {
 double textWidth(const char* text, double size) {
   const double unit = size / 6;
   double units = 0;
-  for (const char* c = text; *c != '\0'; ++c) units += advanceOf(*c);
+  int length = 0;
+  for (const char* c = text; *c != '\0'; c += length) {
+    units += advanceOf(decode(c, &length));
+  }
   // No spacing after the last letter.
   if (text[0] != '\0') units -= 1.5;
   return units * unit;
@@ -93,7 +141,7 @@ namespace {
 // Copies `from` into `to` (room for 64 bytes), cut to fit.
 void copyCut(const char* from, char* to) {
   std::size_t length = std::strlen(from);
-  if (length > 63) length = 63;
+  if (length > 63) length = boundaryAtMost(from, 63);
   std::memcpy(to, from, length);
   to[length] = '\0';
 }
@@ -112,21 +160,30 @@ bool fitSize(const char* text, double size, double smallest, double room,
   return false;
 }
 
-// The short form of `text`: every word after the first cut to its first
-// letter.
+// The short form of `text` into `out` (room for 64 bytes): every word
+// after the first cut to its first letter.
 void shortForm(const char* text, char* out) {
   int n = 0;
   bool firstWord = true;
   bool wordStart = true;
-  for (const char* c = text; *c != '\0' && n < 63; ++c) {
+  int length = 0;
+  for (const char* c = text; *c != '\0'; c += length) {
+    decode(c, &length);
     if (*c == ' ') {
       firstWord = false;
       wordStart = true;
       // One space between words, however many there were.
-      if (n > 0 && out[n - 1] != ' ') out[n++] = ' ';
+      if (n > 0 && out[n - 1] != ' ') {
+        if (n == 63) break;
+        out[n++] = ' ';
+      }
       continue;
     }
-    if (firstWord || wordStart) out[n++] = *c;
+    if (firstWord || wordStart) {
+      if (n + length > 63) break;
+      std::memcpy(out + n, c, length);
+      n += length;
+    }
     wordStart = false;
   }
   if (n > 0 && out[n - 1] == ' ') --n;
@@ -146,8 +203,10 @@ FittedText fitText(const char* text, double size, double room) {
   fitted.size = smallest;
   // Room for the dots and the end in fitted.text.
   std::size_t length = std::strlen(brief);
-  if (length > sizeof fitted.text - 3) length = sizeof fitted.text - 3;
-  for (; length > 0; --length) {
+  if (length > sizeof fitted.text - 3) {
+    length = boundaryAtMost(brief, sizeof fitted.text - 3);
+  }
+  for (; length > 0; length = boundaryAtMost(brief, length - 1)) {
     std::memcpy(fitted.text, brief, length);
     std::strcpy(fitted.text + length, "..");
     if (inkWidth(fitted.text, smallest) <= room) return fitted;
@@ -166,8 +225,10 @@ void drawText(const CairoFunctions& cairo, cairo_t* cr, const char* text,
   cairo.setLineCap(cr, CAIRO_LINE_CAP_ROUND);
   cairo.setLineJoin(cr, CAIRO_LINE_JOIN_ROUND);
   cairo.newPath(cr);
-  for (const char* c = text; *c != '\0'; ++c) {
-    const char* s = strokesOf(*c);
+  int length = 0;
+  for (const char* c = text; *c != '\0'; c += length) {
+    const int letter = decode(c, &length);
+    const char* s = strokesOf(letter);
     bool first = true;
     for (; *s != '\0'; ++s) {
       if (*s == ' ') {
@@ -185,7 +246,7 @@ void drawText(const CairoFunctions& cairo, cairo_t* cr, const char* text,
       first = false;
       ++s;
     }
-    x += advanceOf(*c) * unit;
+    x += advanceOf(letter) * unit;
   }
   cairo.stroke(cr);
   cairo.restore(cr);

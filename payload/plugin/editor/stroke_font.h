@@ -5,12 +5,14 @@
 
 namespace quorvel {
 
-// The panel's lettering: capitals, digits and a few signs drawn as strokes
-// on a grid 4 units wide and 6 high. It is drawn by hand rather than with
-// cairo's text functions because those go through fontconfig and whatever
-// fonts a machine has, so the panel would look different on every machine
-// and not at all on one without fonts; strokes look the same everywhere.
-// Lower-case letters are drawn as capitals; a sign it lacks as a space.
+// The panel's lettering: capitals, digits and a few signs (the degree sign
+// among them) drawn as strokes on a grid 4 units wide and 6 high. It is
+// drawn by hand rather than with cairo's text functions because those go
+// through fontconfig and whatever fonts a machine has, so the panel would
+// look different on every machine and not at all on one without fonts;
+// strokes look the same everywhere. Texts are UTF-8; lower-case letters are
+// drawn as capitals, and a character it lacks (or a byte that is not
+// UTF-8) as a space.
 
 // Width of `text` at letter height `size`.
 double textWidth(const char* text, double size);
@@ -35,7 +37,8 @@ constexpr double kSmallestShare = 0.8;
 // or smaller, down to kSmallestShare of that; else its short form, every
 // word after the first cut to its first letter ("1/16 triplet" becomes
 // "1/16 t"), likewise; else the short form at the smallest size, cut and
-// ended with "..". Letter sizes go down in steps of kSizeStep.
+// ended with "..". Letter sizes go down in steps of kSizeStep. Texts are
+// cut between characters, never inside one.
 FittedText fitText(const char* text, double size, double room);
 constexpr double kSizeStep = 0.25;
 
