@@ -75,9 +75,10 @@ class ConnectionTest : public PluginHostTest {
   std::vector<double> processorValues() {
     MemoryStream saved;
     EXPECT_EQ(component_->getState(&saved), vst3::kResultOk);
-    // Every saved value, in the order the state holds them.
+    // Every saved value, in the order the state holds them (the preset's
+    // index follows them).
     std::vector<double> values(kSavedParamIds.size());
-    if (saved.bytes().size() == 12 + values.size() * sizeof(double)) {
+    if (saved.bytes().size() == 12 + (values.size() + 1) * sizeof(double)) {
       std::memcpy(values.data(), saved.bytes().data() + 12,
                   values.size() * sizeof(double));
     }

@@ -203,7 +203,7 @@ Stereo RunningProcessor::block(const Stereo& in, ParameterChanges* changes,
   data.outputs = &outBus;
   data.inputParameterChanges = changes;
   meter_.clear();
-  data.outputParameterChanges = &meter_;
+  data.outputParameterChanges = giveOutputs_ ? &meter_ : nullptr;
   data.processContext = context_;
   // Flush to zero and denormals are zero: the processor's control bits.
   const unsigned modes = _mm_getcsr();
@@ -423,14 +423,28 @@ void ConnectedPlugin::load(const SavedPlugin& saved, LoadOrder order) {
 std::vector<double> ConnectedPlugin::processorValues() {
   MemoryStream saved;
   const size_t count = kSavedParamIds.size();
+  // The values, then the preset's index.
   if (processor_.component()->getState(&saved) != vst3::kResultOk ||
-      saved.bytes().size() != 12 + count * sizeof(double)) {
+      saved.bytes().size() != 12 + (count + 1) * sizeof(double)) {
     return {};
   }
   std::vector<double> values(count);
   std::memcpy(values.data(), saved.bytes().data() + 12,
               count * sizeof(double));
   return values;
+}
+
+int ConnectedPlugin::processorPreset() {
+  MemoryStream saved;
+  const size_t count = kSavedParamIds.size();
+  if (processor_.component()->getState(&saved) != vst3::kResultOk ||
+      saved.bytes().size() != 12 + (count + 1) * sizeof(double)) {
+    return -1;
+  }
+  double preset = -1;
+  std::memcpy(&preset, saved.bytes().data() + 12 + count * sizeof(double),
+              sizeof preset);
+  return static_cast<int>(preset);
 }
 
 std::vector<std::string> ConnectedPlugin::controllerTexts() {
@@ -456,6 +470,33 @@ std::vector<std::string> ConnectedPlugin::hostTexts() {
 
 const std::vector<vst3::ParamID> kSavedParamIds = {0, 1, 2, 3, 4,
                                                     6, 7, 8, 9};
+
+// Rate (Hz), Depth (%), Bypass, Sync, Division (0 1/1 to 13 1/32, 5 1/4,
+// 7 1/8 dotted, 8 1/8, 9 1/8 triplet, 11 1/16, 12 1/16 triplet), Shape (0
+// Sine, 1 Triangle, 2 Square, 3 Ramp Up, 4 Ramp Down, 5 Random), Smoothing
+// (%), Spread and Offset (degrees).
+const std::vector<FactoryPreset> kFactoryPresets = {
+    {"Default", {4.00, 50.0, 0, 0, 8, 0, 0, 0, 0}},
+    {"Amp Tremolo", {5.50, 65.0, 0, 0, 8, 0, 0, 0, 0}},
+    {"Gentle Swell", {1.00, 70.0, 0, 1, 2, 3, 40, 0, 0}},
+    {"Chopper 1/8", {4.00, 100.0, 0, 1, 8, 2, 5, 0, 0}},
+    {"Chopper 1/16", {8.00, 100.0, 0, 1, 11, 2, 3, 0, 0}},
+    {"Gate 1/8T", {6.00, 100.0, 0, 1, 9, 4, 5, 0, 0}},
+    {"Stutter 1/16T", {12.00, 100.0, 0, 1, 12, 2, 0, 0, 0}},
+    {"Offbeat Chop", {2.00, 100.0, 0, 1, 5, 2, 10, 0, 180}},
+    {"Ping-Pong 1/8", {4.00, 100.0, 0, 1, 8, 2, 10, 180, 0}},
+    {"Auto-Pan", {1.00, 100.0, 0, 0, 8, 0, 0, 180, 0}},
+    {"Slow Wide Pan", {0.20, 100.0, 0, 0, 8, 0, 0, 180, 90}},
+    {"Random Flutter", {8.00, 40.0, 0, 0, 8, 5, 60, 90, 0}},
+    {"Dotted Pulse", {2.67, 80.0, 0, 1, 7, 4, 10, 0, 0}},
+    {"Sidechain Pump", {2.00, 90.0, 0, 1, 5, 3, 15, 0, 0}},
+    {"Soft Throb", {2.00, 60.0, 0, 1, 5, 1, 0, 0, 0}},
+    {"Stereo Shimmer", {7.00, 35.0, 0, 0, 8, 0, 0, 120, 0}},
+};
+
+double presetNormalized(int index) {
+  return static_cast<double>(index) / (kFactoryPresets.size() - 1);
+}
 
 std::vector<std::string> textsOf(vst3::IEditController* controller,
                                  const std::vector<double>& plain) {

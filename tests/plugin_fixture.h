@@ -99,6 +99,12 @@ class RunningProcessor {
   // threads run.
   void flushDenormals() { flushDenormals_ = true; }
 
+  // Hands the processor no output parameter changes from now on, as a host
+  // may (or hands them again).
+  void giveOutputChanges(bool give) { giveOutputs_ = give; }
+  // What the last block wrote to its output parameter changes.
+  const OutputChanges& outputChanges() const { return meter_; }
+
   // Processes one block; input channels flagged in `silence` are read as
   // silence. Returns the output and its silence flags.
   Stereo block(const Stereo& in, ParameterChanges* changes = nullptr,
@@ -124,6 +130,7 @@ class RunningProcessor {
   vst3::IAudioProcessor* audio_ = nullptr;
   vst3::ProcessContext* context_ = nullptr;
   bool flushDenormals_ = false;
+  bool giveOutputs_ = true;
   bool started_ = false;
   OutputChanges meter_;
 };
@@ -232,8 +239,10 @@ class ConnectedPlugin {
   void load(const SavedPlugin& saved, LoadOrder order);
 
   // The processor's state as plain values, in the order of
-  // kSavedParamIds; empty if it gives none that reads.
+  // kSavedParamIds; empty if it gives none that reads. And the index of the
+  // preset it holds as chosen (-1 if none reads).
   std::vector<double> processorValues();
+  int processorPreset();
   // Each saved parameter's text in the controller now, and in the host's
   // copy (getParamStringByValue of each).
   std::vector<std::string> controllerTexts();
@@ -252,6 +261,17 @@ class ConnectedPlugin {
 
 // The ids of the parameters a state saves, in the order it saves them.
 extern const std::vector<vst3::ParamID> kSavedParamIds;
+
+// The factory presets as the README lists them: each one's name and the
+// plain value of every saved parameter, in the order of kSavedParamIds.
+struct FactoryPreset {
+  const char* name;
+  std::vector<double> plain;
+};
+extern const std::vector<FactoryPreset> kFactoryPresets;
+
+// The preset parameter's normalized value for preset `index`.
+double presetNormalized(int index);
 
 // The texts of the saved parameters at these plain values (in the order of
 // kSavedParamIds).
@@ -281,7 +301,7 @@ extern const Format kFormats[4];
 constexpr double kRate = 48000;
 constexpr vst3::ParamID kRate_ = 0, kDepth = 1, kBypass = 2, kSync = 3,
                         kDivision = 4, kShape = 6, kSmoothing = 7,
-                        kSpread = 8, kOffset = 9, kCycle = 11;
+                        kSpread = 8, kOffset = 9, kPreset = 10, kCycle = 11;
 constexpr int kRampSamples = 481;
 
 // A signal of `samples` ones on both channels: in 64 bits, what comes out

@@ -160,6 +160,16 @@ double OutputChanges::last(vst3::ParamID id) const {
   return id < kIds ? slots_[id].value : 0.0;
 }
 
+bool OutputChanges::point(vst3::ParamID id, int index, std::int32_t& offset,
+                          double& value) const {
+  if (id >= kIds || index < 0 || index >= slots_[id].count || index >= kKept) {
+    return false;
+  }
+  offset = slots_[id].offsets[index];
+  value = slots_[id].values[index];
+  return true;
+}
+
 vst3::tresult OutputChanges::queryInterface(const vst3::TUID, void** obj) {
   *obj = nullptr;
   return vst3::kNoInterface;
@@ -199,6 +209,10 @@ vst3::tresult OutputChanges::Slot::getPoint(std::int32_t index,
 vst3::tresult OutputChanges::Slot::addPoint(std::int32_t sampleOffset,
                                             vst3::ParamValue value,
                                             std::int32_t& index) {
+  if (count < kKept) {
+    offsets[count] = sampleOffset;
+    values[count] = value;
+  }
   index = count++;
   offset = sampleOffset;
   this->value = value;
@@ -437,9 +451,9 @@ std::string stateRecord(std::uint32_t version,
 
 std::string quorvelState(double rate, double depth, double bypass, double sync,
                          double division, double shape, double smoothing,
-                         double spread, double offset) {
+                         double spread, double offset, double preset) {
   return stateRecord(3, {rate, depth, bypass, sync, division, shape, smoothing,
-                         spread, offset});
+                         spread, offset, preset});
 }
 
 std::string firstQuorvelState(double rate, double depth, double bypass) {

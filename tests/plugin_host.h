@@ -125,6 +125,11 @@ class OutputChanges : public vst3::IParameterChanges {
   // Points written for `id` since the last clear(), and the last value.
   int points(vst3::ParamID id) const;
   double last(vst3::ParamID id) const;
+  // Point `index` of `id` (the first kKept of them are kept): its sample
+  // and value; false for one not kept.
+  static constexpr int kKept = 8;
+  bool point(vst3::ParamID id, int index, std::int32_t& offset,
+             double& value) const;
 
   vst3::tresult queryInterface(const vst3::TUID, void** obj) override;
   std::uint32_t addRef() override { return 1; }
@@ -152,6 +157,8 @@ class OutputChanges : public vst3::IParameterChanges {
     int count = 0;
     std::int32_t offset = 0;
     double value = 0.0;
+    std::int32_t offsets[kKept] = {};
+    double values[kKept] = {};
   };
 
   Slot slots_[kIds];
@@ -281,12 +288,13 @@ class ConnectionProxy : public vst3::IConnectionPoint {
   std::vector<std::string> passed_;
 };
 
-// The bytes of a saved Quorvel state with these plain values, as this
-// version saves it (version 3).
+// The bytes of a saved Quorvel state with these plain values and the
+// chosen preset's index, as this version saves it (version 3).
 std::string quorvelState(double rate, double depth, double bypass,
                          double sync = 0.0, double division = 8.0,
                          double shape = 0.0, double smoothing = 0.0,
-                         double spread = 0.0, double offset = 0.0);
+                         double spread = 0.0, double offset = 0.0,
+                         double preset = 0.0);
 
 // The same as the plug-in's first release saved it: no sync or division.
 std::string firstQuorvelState(double rate, double depth, double bypass);

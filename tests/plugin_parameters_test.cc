@@ -41,7 +41,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
                                                    vst3::kIEditControllerIid);
   ASSERT_NE(controller, nullptr);
   ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
-  ASSERT_EQ(controller->getParameterCount(), 11);
+  ASSERT_EQ(controller->getParameterCount(), 12);
   struct Param {
     vst3::ParamID id;
     const char* title;
@@ -63,7 +63,9 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {7, "Smoothing", "%", 0, 0.0, vst3::kCanAutomate, 0, 100},
       {8, "Spread", "\u00B0", 0, 0.0, vst3::kCanAutomate, 0, 180},
       {9, "Offset", "\u00B0", 0, 0.0, vst3::kCanAutomate, 0, 360},
-      // Id 10 is kept for a parameter to come: the next is listed at 10.
+      // The factory presets' program change, not automated.
+      {10, "Preset", "", 15, 0.0, vst3::kIsProgramChange | vst3::kIsList, 0,
+       15},
       {11, "Cycle position", "\u00B0", 0, 0.0, vst3::kIsReadOnly, 0, 360},
   };
   for (int i = 0; i < static_cast<int>(std::size(params)); ++i) {
@@ -87,13 +89,13 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
                 1e-12);
   }
   vst3::ParameterInfo none;
-  EXPECT_NE(controller->getParameterInfo(11, none), vst3::kResultOk);
+  EXPECT_NE(controller->getParameterInfo(12, none), vst3::kResultOk);
   EXPECT_NE(controller->getParameterInfo(-1, none), vst3::kResultOk);
-  // The free id is no parameter.
-  EXPECT_NE(controller->setParamNormalized(10, 0.5), vst3::kResultOk);
-  EXPECT_EQ(controller->getParamNormalized(10), 0.0);
+  // An id past the last is no parameter.
+  EXPECT_NE(controller->setParamNormalized(12, 0.5), vst3::kResultOk);
+  EXPECT_EQ(controller->getParamNormalized(12), 0.0);
   vst3::String128 noText;
-  EXPECT_NE(controller->getParamStringByValue(10, 0.5, noText),
+  EXPECT_NE(controller->getParamStringByValue(12, 0.5, noText),
             vst3::kResultOk);
 
   struct Text {
@@ -137,6 +139,9 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {9, 0.0, "0\u00B0"},
       {9, 0.25, "90\u00B0"},
       {9, 1.0, "360\u00B0"},
+      {10, 0.0, "Default"},
+      {10, 9.0 / 15, "Auto-Pan"},
+      {10, 1.0, "Stereo Shimmer"},
       {11, 0.0, "0\u00B0"},
       {11, 0.75, "270\u00B0"},
   };
@@ -169,8 +174,12 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {2, "on", true, 1.0},
       {2, "OFF", true, 0.0},
       {2, "maybe", false, 0},
-      {10, "1", false, 0},
       {12, "1", false, 0},
+      // Presets by name, in any case and spacing.
+      {10, "auto-pan", true, 9.0 / 15},
+      {10, "ChopPer 1/16", true, 4.0 / 15},
+      {10, "Tremolo", false, 0},
+      {10, "1", false, 0},
       // More decimals than the text shows are rounded to what it shows
       // (half away from zero, from the digits typed), so that a typed value
       // reads back as its own text wherever it is kept.
@@ -237,7 +246,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
     }
   }
   // Every value's own text reads back as a value with the same text.
-  for (vst3::ParamID id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) {
+  for (vst3::ParamID id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
     for (int step = 0; step <= 260; ++step) {
       const double normalized = step / 260.0;
       vst3::String128 text;
@@ -329,7 +338,7 @@ TEST_F(PluginHostTest, EveryValueThePanelReachesReadsTheSameAsAFloat) {
   };
   const Row rows[] = {
       {0, "Rate", 1991}, {1, "Depth", 1001},  {2, "Bypass", 2},
-      {3, "Sync", 2},    {4, "Division", 14},
+      {3, "Sync", 2},    {4, "Division", 14}, {10, "Preset", 16},
   };
   constexpr int kSweep = 20000;
   for (const Row& row : rows) {

@@ -52,10 +52,13 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
 
   std::string versionFour = saved, sizeLonger = saved, magic = saved;
   versionFour[4] = 4;
-  sizeLonger[8] = 73;
-  // A longer record whose first 72 bytes would pass.
+  sizeLonger[8] = 81;
+  // A longer record whose first 80 bytes would pass.
   std::string longerRecord = saved + std::string(8, '\0');
-  longerRecord[8] = 80;
+  longerRecord[8] = 88;
+  // Version 3's values without the preset's index.
+  std::string withoutPreset = saved.substr(0, saved.size() - 8);
+  withoutPreset[8] = 72;
   magic[0] = 'X';
   // Version 3's header on version 2's values, and the other way round.
   std::string threeOnTwo = secondQuorvelState(7.5, 25.0, 1.0);
@@ -76,6 +79,7 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
       {"version 2's header on version 3's values", twoOnThree},
       {"another size", sizeLonger},
       {"a longer record", longerRecord},
+      {"version 3 without the preset", withoutPreset},
       {"another magic", magic},
       {"garbage", std::string(64, '\xA5')},
       {"rate out of range", quorvelState(50.0, 50.0, 0.0)},
@@ -168,7 +172,8 @@ TEST_F(PluginHostTest, StateHoldsShapeSmoothingSpreadAndOffset) {
 TEST_F(PluginHostTest, StatesOfEarlierReleasesStillLoad) {
   // Version 2 (52 bytes: rate, depth, bypass, sync and division) and
   // version 1 (36 bytes: rate, depth and bypass) come up with Sine, no
-  // smoothing, spread or offset, and are saved again as version 3.
+  // smoothing, spread or offset, and "Default" chosen (its values differ
+  // from theirs), and are saved again as version 3.
   struct Case {
     const char* what;
     std::string old;
@@ -184,9 +189,10 @@ TEST_F(PluginHostTest, StatesOfEarlierReleasesStillLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(c.old.size(), c.size);
-    // Over a state with everything else set, so that the defaults show.
+    // Over a state with everything else set and a preset chosen, so that
+    // the defaults and "Default" show.
     RunningProcessor p(factory(), 44100, vst3::kSample32,
-                       quorvelState(1, 1, 0, 0, 2, 4, 50, 60, 70));
+                       quorvelState(1, 1, 0, 0, 2, 4, 50, 60, 70, 5));
     ASSERT_TRUE(p.ready());
     MemoryStream in(c.old);
     ASSERT_EQ(p.component()->setState(&in), vst3::kResultOk);
@@ -197,11 +203,12 @@ TEST_F(PluginHostTest, StatesOfEarlierReleasesStillLoad) {
         "Component Controller Class", vst3::kIEditControllerIid);
     ASSERT_NE(controller, nullptr);
     ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
-    MemoryStream before(quorvelState(1, 1, 0, 0, 2, 4, 50, 60, 70));
+    MemoryStream before(quorvelState(1, 1, 0, 0, 2, 4, 50, 60, 70, 5));
     ASSERT_EQ(controller->setComponentState(&before), vst3::kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(kPreset), 5.0 / 15);
     MemoryStream toController(c.old);
     ASSERT_EQ(controller->setComponentState(&toController), vst3::kResultOk);
-    for (vst3::ParamID id : {6, 7, 8, 9}) {
+    for (vst3::ParamID id : {6, 7, 8, 9, 10}) {
       EXPECT_EQ(controller->getParamNormalized(id), 0.0) << "id " << id;
     }
     MemoryStream controllerSaved;
@@ -266,6 +273,22 @@ TEST_F(PluginHostTest, SavedStatesLoadExactlyAsStored) {
        quorvelState(19.995, 12.75, 1.0, 1.0, 13.0)},
       {"version 2, between entries", quorvelState(4.0, 50.0, 0.2, 0.5, 12.6),
        quorvelState(4.0, 50.0, 0.0, 1.0, 13.0)},
+      // The chosen preset's index, and indices that name none: the values
+      // load whatever it says, with "Default" for an index of no preset.
+      {"a chosen preset", quorvelState(1, 100, 0, 0, 8, 0, 0, 180, 0, 9),
+       quorvelState(1, 100, 0, 0, 8, 0, 0, 180, 0, 9)},
+      {"a preset between entries",
+       quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 2.4),
+       quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 2)},
+      {"the last preset", quorvelState(7, 35, 0, 0, 8, 0, 0, 120, 0, 15),
+       quorvelState(7, 35, 0, 0, 8, 0, 0, 120, 0, 15)},
+      {"a preset past the last", quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 16),
+       quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 0)},
+      {"a negative preset", quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, -1),
+       quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 0)},
+      {"a preset that is not a number",
+       quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, std::nan("")),
+       quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

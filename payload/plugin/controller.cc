@@ -9,7 +9,10 @@
 #include "plugin/editor_view.h"
 #include "plugin/engine/shape.h"
 #include "plugin/parameter_text.h"
+#include "plugin/plugin_info.h"
+#include "plugin/presets.h"
 #include "plugin/state.h"
+#include "plugin/vst3/processing.h"
 
 namespace quorvel {
 namespace {
@@ -86,6 +89,8 @@ vst3::tresult Controller::queryInterface(const vst3::TUID iid, void** obj) {
     *obj = static_cast<vst3::IEditController*>(this);
   } else if (vst3::sameUid(iid, vst3::kIConnectionPointIid)) {
     *obj = static_cast<vst3::IConnectionPoint*>(this);
+  } else if (vst3::sameUid(iid, vst3::kIUnitInfoIid)) {
+    *obj = static_cast<vst3::IUnitInfo*>(this);
   } else {
     *obj = nullptr;
     return vst3::kNoInterface;
@@ -119,12 +124,25 @@ vst3::tresult Controller::terminate() {
 
 void Controller::apply(const Settings& settings) {
   for (ParamId id : kSavedIds) plain_[id] = settings.plain[id];
+  plain_[kPresetId] = settings.preset;
 }
 
 Settings Controller::settings() const {
   Settings settings;
   for (ParamId id : kSavedIds) settings.plain[id] = plain_[id];
+  settings.preset = presetIndexOf(plain_[kPresetId]);
   return settings;
+}
+
+void Controller::choosePreset(int index) {
+  const Settings before = settings();
+  const Settings chosen = presetSettings(index);
+  bool changed = before.preset != chosen.preset;
+  for (ParamId id : kSavedIds) {
+    changed = changed || before.plain[id] != chosen.plain[id];
+  }
+  apply(chosen);
+  if (changed) link_.send(kValuesMessage, chosen);
 }
 
 vst3::tresult Controller::setComponentState(vst3::IBStream* state) {
@@ -193,6 +211,12 @@ vst3::tresult Controller::setParamNormalized(vst3::ParamID id,
   if (!isParam(id) || !(value >= 0.0 && value <= 1.0)) {
     return vst3::kInvalidArgument;
   }
+  // A program change sets every other value; the host reads them back
+  // (nothing here may ask it to: see restartWanted_).
+  if (id == kPresetId) {
+    choosePreset(presetIndexOf(toPlain(id, value)));
+    return vst3::kResultOk;
+  }
   const double plain = toPlain(id, value);
   const bool changed = plain != plain_[id];
   plain_[id] = plain;
@@ -243,7 +267,7 @@ vst3::FUnknown* Controller::createView(vst3::FIDString name) {
   const EditorLibraries* libraries = editorLibraries();
   if (libraries == nullptr) return nullptr;
   return static_cast<vst3::IPlugView*>(EditorView::create(
-      *this, *static_cast<vst3::IEditController*>(this), *libraries));
+      editTarget(), *static_cast<vst3::IEditController*>(this), *libraries));
 }
 
 double Controller::value(int id) {
@@ -300,16 +324,120 @@ double Controller::cyclePhase(double position) {
 }
 
 void Controller::beginEdit(int id) {
+  if (id == kPresetId) presetGesture_ = true;
   if (handler_ != nullptr) handler_->beginEdit(id);
 }
 
 void Controller::performEdit(int id, double normalized) {
   setParamNormalized(id, normalized);
+  // The host hears of the preset as an edit of the preset parameter, and
+  // learns the values it set at the next idle().
+  if (id == kPresetId) restartWanted_ = true;
   if (handler_ != nullptr) handler_->performEdit(id, normalized);
 }
 
 void Controller::endEdit(int id) {
+  if (id == kPresetId) presetGesture_ = false;
   if (handler_ != nullptr) handler_->endEdit(id);
+}
+
+bool Controller::presetModified() {
+  return quorvel::presetModified(settings());
+}
+
+void Controller::idle() {
+  if (!restartWanted_ || presetGesture_) return;
+  // Cleared first: the host may call back into the controller from here.
+  restartWanted_ = false;
+  if (handler_ != nullptr) {
+    handler_->restartComponent(vst3::kParamValuesChanged);
+  }
+}
+
+bool Controller::isProgram(vst3::int32 listId, vst3::int32 programIndex) {
+  return listId == kPresetListId && programIndex >= 0 &&
+         programIndex < kPresetCount;
+}
+
+vst3::int32 Controller::getUnitCount() { return 1; }
+
+vst3::tresult Controller::getUnitInfo(vst3::int32 unitIndex,
+                                      vst3::UnitInfo& info) {
+  if (unitIndex != 0) return vst3::kInvalidArgument;
+  info.id = vst3::kRootUnitId;
+  info.parentUnitId = vst3::kNoParentUnitId;
+  copyText(info::kProcessorName, info.name);
+  info.programListId = kPresetListId;
+  return vst3::kResultOk;
+}
+
+vst3::int32 Controller::getProgramListCount() { return 1; }
+
+vst3::tresult Controller::getProgramListInfo(vst3::int32 listIndex,
+                                             vst3::ProgramListInfo& info) {
+  if (listIndex != 0) return vst3::kInvalidArgument;
+  info.id = kPresetListId;
+  copyText("Factory Presets", info.name);
+  info.programCount = kPresetCount;
+  return vst3::kResultOk;
+}
+
+vst3::tresult Controller::getProgramName(vst3::int32 listId,
+                                         vst3::int32 programIndex,
+                                         vst3::String128 name) {
+  if (name == nullptr || !isProgram(listId, programIndex)) {
+    return vst3::kInvalidArgument;
+  }
+  copyText(presetName(programIndex), name);
+  return vst3::kResultOk;
+}
+
+vst3::tresult Controller::getProgramInfo(vst3::int32 listId,
+                                         vst3::int32 programIndex, const char*,
+                                         vst3::String128) {
+  return isProgram(listId, programIndex) ? vst3::kResultFalse
+                                         : vst3::kInvalidArgument;
+}
+
+vst3::tresult Controller::hasProgramPitchNames(vst3::int32 listId,
+                                               vst3::int32 programIndex) {
+  return isProgram(listId, programIndex) ? vst3::kResultFalse
+                                         : vst3::kInvalidArgument;
+}
+
+vst3::tresult Controller::getProgramPitchName(vst3::int32 listId,
+                                              vst3::int32 programIndex,
+                                              vst3::int16, vst3::String128) {
+  return isProgram(listId, programIndex) ? vst3::kResultFalse
+                                         : vst3::kInvalidArgument;
+}
+
+vst3::int32 Controller::getSelectedUnit() { return vst3::kRootUnitId; }
+
+vst3::tresult Controller::selectUnit(vst3::int32 unitId) {
+  return unitId == vst3::kRootUnitId ? vst3::kResultOk : vst3::kInvalidArgument;
+}
+
+vst3::tresult Controller::getUnitByBus(vst3::int32 type, vst3::int32 dir,
+                                       vst3::int32 busIndex,
+                                       vst3::int32 channel,
+                                       vst3::int32& unitId) {
+  // The one audio bus each way, whose channels all belong to the root.
+  if (type != vst3::kAudio || (dir != vst3::kInput && dir != vst3::kOutput) ||
+      busIndex != 0 || channel < 0 || channel > 1) {
+    return vst3::kInvalidArgument;
+  }
+  unitId = vst3::kRootUnitId;
+  return vst3::kResultOk;
+}
+
+vst3::tresult Controller::setUnitProgramData(vst3::int32 listOrUnitId,
+                                             vst3::int32 programIndex,
+                                             vst3::IBStream*) {
+  const bool known = isProgram(listOrUnitId, programIndex) ||
+                     (listOrUnitId == vst3::kRootUnitId && programIndex >= 0 &&
+                      programIndex < kPresetCount);
+  return known ? vst3::kResultFalse : vst3::kInvalidArgument;
 }
 
 }  // namespace quorvel

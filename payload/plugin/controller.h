@@ -8,15 +8,25 @@
 #include "plugin/parameters.h"
 #include "plugin/vst3/connection.h"
 #include "plugin/vst3/editing.h"
+#include "plugin/vst3/units.h"
 
 namespace quorvel {
 
 // The edit side of Quorvel: its parameters, their texts and their state,
-// and its own editor (createView("editor")), which edits it as an
-// EditTarget. Connected to the processor, it tells it of every change of a
-// saved value, and takes the states the processor loads.
+// the factory presets (listed to the host as the program list of its one
+// unit, and chosen through the preset parameter), and its own editor
+// (createView("editor")), which edits it as an EditTarget. Connected to the
+// processor, it tells it of every change of a saved value or the preset,
+// and takes the states the processor loads.
+//
+// It never calls the host's restartComponent from inside a call of the
+// host's (a host may hold a lock there that restartComponent takes too):
+// when the panel chooses a preset, it asks the host to read every value
+// again from idle(), which the editor view calls from its timer on the
+// host's run loop.
 class Controller : public vst3::IEditController,
                    public vst3::IConnectionPoint,
+                   public vst3::IUnitInfo,
                    private EditTarget {
  public:
   // Made with one reference, which the caller owns.
@@ -61,6 +71,39 @@ class Controller : public vst3::IEditController,
   vst3::tresult disconnect(vst3::IConnectionPoint* other) override;
   vst3::tresult notify(vst3::IMessage* message) override;
 
+  // IUnitInfo: one unit, the root, with the factory presets as its program
+  // list. Indices or ids out of range are refused (kInvalidArgument) and
+  // nothing is written; what the plug-in has none of (program attributes,
+  // pitch names, program data) answers kResultFalse.
+  vst3::int32 getUnitCount() override;
+  vst3::tresult getUnitInfo(vst3::int32 unitIndex,
+                            vst3::UnitInfo& info) override;
+  vst3::int32 getProgramListCount() override;
+  vst3::tresult getProgramListInfo(vst3::int32 listIndex,
+                                   vst3::ProgramListInfo& info) override;
+  vst3::tresult getProgramName(vst3::int32 listId, vst3::int32 programIndex,
+                               vst3::String128 name) override;
+  vst3::tresult getProgramInfo(vst3::int32 listId, vst3::int32 programIndex,
+                               const char* attributeId,
+                               vst3::String128 attributeValue) override;
+  vst3::tresult hasProgramPitchNames(vst3::int32 listId,
+                                     vst3::int32 programIndex) override;
+  vst3::tresult getProgramPitchName(vst3::int32 listId,
+                                    vst3::int32 programIndex,
+                                    vst3::int16 midiPitch,
+                                    vst3::String128 name) override;
+  vst3::int32 getSelectedUnit() override;
+  vst3::tresult selectUnit(vst3::int32 unitId) override;
+  vst3::tresult getUnitByBus(vst3::int32 type, vst3::int32 dir,
+                             vst3::int32 busIndex, vst3::int32 channel,
+                             vst3::int32& unitId) override;
+  vst3::tresult setUnitProgramData(vst3::int32 listOrUnitId,
+                                   vst3::int32 programIndex,
+                                   vst3::IBStream* data) override;
+
+  // The part of it the editor edits.
+  EditTarget& editTarget() { return *this; }
+
  private:
   Controller();
   ~Controller();
@@ -77,12 +120,20 @@ class Controller : public vst3::IEditController,
   void beginEdit(int id) override;
   void performEdit(int id, double normalized) override;
   void endEdit(int id) override;
+  bool presetModified() override;
+  void idle() override;
 
   void apply(const Settings& settings);
   Settings settings() const;
+  // Sets every saved value to preset `index`'s and chooses it; the
+  // processor hears of it if anything changed.
+  void choosePreset(int index);
+  // Whether `listId` and `programIndex` name one of the presets.
+  static bool isProgram(vst3::int32 listId, vst3::int32 programIndex);
 
   std::atomic<std::uint32_t> references_{1};
-  double plain_[kIdLimit];  // indexed by ParamId
+  // Indexed by ParamId; the preset's is the chosen preset's index.
+  double plain_[kIdLimit];
   // The host's, held from setComponentHandler to terminate.
   vst3::IComponentHandler* handler_ = nullptr;
   // The processor's end of the connection.
@@ -91,6 +142,10 @@ class Controller : public vst3::IEditController,
   // the processor's message) since it was initialized: it holds over the
   // controller's own saved state.
   bool hasComponentState_ = false;
+  // The panel's gesture on the preset is open, and the panel chose a preset
+  // that the host has not been asked to read the values of.
+  bool presetGesture_ = false;
+  bool restartWanted_ = false;
 };
 
 }  // namespace quorvel

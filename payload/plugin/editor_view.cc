@@ -25,7 +25,8 @@ EditorView* EditorView::create(EditTarget& target, vst3::FUnknown& owner,
 
 EditorView::EditorView(EditTarget& target, vst3::FUnknown& owner,
                        const EditorLibraries& libraries)
-    : owner_(owner),
+    : target_(target),
+      owner_(owner),
       pictures_(libraries.cairo),
       panel_(libraries.cairo, target),
       window_(libraries) {
@@ -197,7 +198,12 @@ void EditorView::onFDIsSet(int) {
   window_.present(panel_, pictures_);
 }
 
-void EditorView::onTimer() { refresh(); }
+void EditorView::onTimer() {
+  // The run loop's timer is the one place outside the host's other calls:
+  // the target may call the host from here.
+  target_.idle();
+  refresh();
+}
 
 void EditorView::takeEvents() {
   if (window_.isOpen() && !window_.takeEvents(panel_) && handlerRegistered_) {

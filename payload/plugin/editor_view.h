@@ -77,6 +77,7 @@ class EditorView : public vst3::IPlugView,
   void loadPictures();
 
   std::atomic<std::uint32_t> references_{1};
+  EditTarget& target_;
   vst3::FUnknown& owner_;
   Pictures pictures_;
   Panel panel_;

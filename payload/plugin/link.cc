@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "plugin/presets.h"
 #include "plugin/state.h"
 
 namespace quorvel {
@@ -18,13 +19,22 @@ MessageKind readMessage(vst3::IMessage* message, Settings& settings) {
     return MessageKind::kUnknown;
   }
   vst3::IAttributeList* attributes = message->getAttributes();
-  const void* data = nullptr;
-  vst3::uint32 size = 0;
-  if (attributes == nullptr ||
-      attributes->getBinary(kValuesAttribute, data, size) != vst3::kResultOk ||
-      !readValues(data, size, settings)) {
+  if (attributes == nullptr) return MessageKind::kUnknown;
+  vst3::int64 preset = 0;
+  if (attributes->getInt(kPresetAttribute, preset) != vst3::kResultOk) {
+    preset = 0;
+  } else if (preset < 0 || preset >= kPresetCount) {
     return MessageKind::kUnknown;
   }
+  const void* data = nullptr;
+  vst3::uint32 size = 0;
+  Settings read;
+  if (attributes->getBinary(kValuesAttribute, data, size) != vst3::kResultOk ||
+      !readValues(data, size, read)) {
+    return MessageKind::kUnknown;
+  }
+  read.preset = static_cast<int>(preset);
+  settings = read;
   return kind;
 }
 
@@ -81,11 +91,12 @@ bool Link::send(const char* id, const Settings& settings) {
   peer->addRef();
   double values[kSavedParamCount];
   packValues(settings, values);
-  const bool sent =
-      attributes != nullptr &&
-      attributes->setBinary(kValuesAttribute, values, kValuesSize) ==
-          vst3::kResultOk &&
-      peer->notify(message) == vst3::kResultOk;
+  const bool sent = attributes != nullptr &&
+                    attributes->setBinary(kValuesAttribute, values,
+                                          kValuesSize) == vst3::kResultOk &&
+                    attributes->setInt(kPresetAttribute, settings.preset) ==
+                        vst3::kResultOk &&
+                    peer->notify(message) == vst3::kResultOk;
   peer->release();
   message->release();
   return sent;

@@ -9,7 +9,8 @@ namespace quorvel {
 // What the processor and the controller tell each other. Both carry every
 // saved parameter's plain value, as the binary attribute kValuesAttribute
 // (kSavedParamCount doubles in the order of kSavedIds, as packValues writes
-// them).
+// them), and the chosen preset's index as the integer attribute
+// kPresetAttribute.
 //
 // kValuesMessage: the controller's values changed by an edit (its panel, the
 // host's controls, a preset). The processor takes them only while no audio
@@ -20,13 +21,15 @@ namespace quorvel {
 inline constexpr char kValuesMessage[] = "QuorvelValues";
 inline constexpr char kStateLoadedMessage[] = "QuorvelStateLoaded";
 inline constexpr char kValuesAttribute[] = "values";
+inline constexpr char kPresetAttribute[] = "preset";
 
 enum class MessageKind { kUnknown, kValues, kStateLoaded };
 
 // Reads `message`: one of ours with values in range fills `settings` and
-// says which it is; anything else (null, another id, a missing attribute,
-// values of another size or out of range) is kUnknown and leaves
-// `settings` alone.
+// says which it is; anything else (null, another id, missing values, values
+// of another size or out of range, a preset index that names no preset) is
+// kUnknown and leaves `settings` alone. A message without a preset index
+// chooses "Default".
 MessageKind readMessage(vst3::IMessage* message, Settings& settings);
 
 // One end of the connection between the processor and the controller: the

@@ -135,7 +135,7 @@ int findEntry(vst3::ParamID id, const Param& p, const char* s) {
   }
   for (int i = 0; i <= p.stepCount; ++i) {
     char name[32];
-    simplify(p.names[i], name, sizeof name);
+    simplify(entryName(id, i), name, sizeof name);
     if (std::strcmp(name, wanted) == 0) return i;
   }
   return -1;
@@ -148,8 +148,8 @@ bool format(vst3::ParamID id, double normalized, vst3::String128 text) {
   const Param& p = param(id);
   const double plain = toPlain(id, normalized);
   char out[40];
-  if (p.names != nullptr) {
-    std::strcpy(out, p.names[static_cast<int>(plain)]);
+  if (p.stepCount > 0) {
+    std::strcpy(out, entryName(id, static_cast<int>(plain)));
   } else if (id == kOutputLevelId) {
     if (plain > 0.0) {
       writeFixed(20.0 * std::log10(plain), p.decimals, out);
@@ -172,7 +172,7 @@ bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized) {
   const Param& p = param(id);
   char s[64];
   if (!simplify(text, s, sizeof s)) return false;
-  if (p.names != nullptr) {
+  if (p.stepCount > 0) {
     const int entry = findEntry(id, p, s);
     if (entry < 0) return false;
     normalized = toNormalized(id, entry);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "plugin/presets.h"
+
 namespace quorvel {
 namespace {
 
@@ -25,8 +27,10 @@ constexpr char kDegrees[] = "\xC2\xB0";
 
 constexpr int kAutomatable = vst3::kCanAutomate;
 constexpr int kAutomatableList = vst3::kCanAutomate | vst3::kIsList;
+// Chosen by the host's preset menu, not automated.
+constexpr int kProgramChange = vst3::kIsProgramChange | vst3::kIsList;
 
-// By id; an id kept free has no title.
+// By id. The preset's entries are the presets' names (entryName).
 const Param kParams[kIdLimit] = {
     {"Rate", "Hz", 0.1, 20.0, 4.0, 2, kAutomatable, nullptr, 0},
     {"Depth", "%", 0.0, 100.0, 50.0, 1, kAutomatable, nullptr, 0},
@@ -40,7 +44,8 @@ const Param kParams[kIdLimit] = {
     {"Smoothing", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
     {"Spread", kDegrees, 0.0, 180.0, 0.0, 0, kAutomatable, nullptr, 0},
     {"Offset", kDegrees, 0.0, 360.0, 0.0, 0, kAutomatable, nullptr, 0},
-    {nullptr, "", 0.0, 1.0, 0.0, 0, 0, nullptr, 0},
+    {"Preset", "", 0.0, kPresetCount - 1, 0.0, 0, kProgramChange, nullptr,
+     kPresetCount - 1},
     // Where the left channel is in its cycle at the end of the last block,
     // Offset included, for the panel.
     {"Cycle position", kDegrees, 0.0, 360.0, 0.0, 0, vst3::kIsReadOnly,
@@ -58,9 +63,17 @@ const ParamId kSavedIds[kSavedParamCount] = {
     kRateId,  kDepthId,     kBypassId,  kSyncId,   kDivisionId,
     kShapeId, kSmoothingId, kSpreadId, kOffsetId};
 
-Settings::Settings() {
+Settings::Settings() : preset(0) {
   for (double& value : plain) value = 0.0;
   for (ParamId id : kSavedIds) plain[id] = kParams[id].defaultValue;
+}
+
+const char* entryName(vst3::ParamID id, int index) {
+  if (id == kPresetId) return presetName(index);
+  return isParam(id) && kParams[id].names != nullptr && index >= 0 &&
+                 index <= kParams[id].stepCount
+             ? kParams[id].names[index]
+             : nullptr;
 }
 
 const Param& param(vst3::ParamID id) { return kParams[id]; }
@@ -106,7 +119,7 @@ double toPlain(vst3::ParamID id, double normalized) {
   if (!isParam(id)) return 0.0;
   const Param& p = kParams[id];
   normalized = clamp(normalized, 0.0, 1.0);
-  if (p.names != nullptr) {
+  if (p.stepCount > 0) {
     // Equal shares of the range for each entry.
     const double index = std::floor(normalized * (p.stepCount + 1));
     return index > p.stepCount ? p.stepCount : index;

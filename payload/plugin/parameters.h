@@ -19,17 +19,21 @@ enum ParamId : vst3::ParamID {
   kSmoothingId = 7,
   kSpreadId = 8,
   kOffsetId = 9,
-  // 10 is kept for a program-change parameter.
+  // The factory presets' program-change parameter: its value is the chosen
+  // preset's index.
+  kPresetId = 10,
   kCycleId = 11,
 };
 // The parameters the controller lists.
-constexpr int kParamCount = 11;
+constexpr int kParamCount = 12;
 // Every id is below this.
 constexpr int kIdLimit = 12;
 
-// The parameters a saved state holds, all but the read-only ones, in the
-// order a state holds them; and a limit above their ids, for arrays indexed
-// by id (Output level's place in them stays unused).
+// The parameters whose values a saved state holds, all that describe the
+// sound (all but the read-only ones and the preset), in the order a state
+// holds them; and a limit above their ids, for arrays indexed by id (Output
+// level's place in them stays unused). The chosen preset is saved beside
+// them (Settings::preset), not among them.
 constexpr int kSavedParamCount = 9;
 extern const ParamId kSavedIds[kSavedParamCount];
 constexpr int kSavedIdLimit = 10;
@@ -45,11 +49,14 @@ double divisionQuarters(int index);
 // ParamId (rate in Hz, 0.1 to 20; depth in percent, 0 to 100; bypass and
 // sync 0 or 1; division a note value's index; shape a shape's index, 0 Sine
 // to 5 Random; smoothing in percent, 0 to 100; spread in degrees, 0 to 180;
-// offset in degrees, 0 to 360). Made with each parameter's default; the
+// offset in degrees, 0 to 360), and the index of the preset chosen last
+// (kPresetCount of them; the values may have changed since). Made with each
+// parameter's default and the first preset, "Default", which has them; the
 // places of ids that are not saved hold 0.
 struct Settings {
   Settings();
   double plain[kSavedIdLimit];
+  int preset;
 };
 
 // Plain value of parameter `id` at normalized value `normalized` (0 to 1),
@@ -61,7 +68,8 @@ double toNormalized(vst3::ParamID id, double plain);
 // controller lists at `index` (kIdLimit for none).
 bool isParam(vst3::ParamID id);
 vst3::ParamID paramIdAt(int index);
-// Whether a saved state holds `id` (and the host may automate it).
+// Whether a saved state holds `id` among its values (and the host may
+// automate it): false for the preset, which is saved beside them.
 bool isSaved(vst3::ParamID id);
 
 // Plain value `plain` as it is stored: within the range; false for a value
@@ -80,8 +88,9 @@ double snapPlain(vst3::ParamID id, double plain);
 // Fills `info` for parameter `id`; false for an unknown id.
 bool describe(vst3::ParamID id, vst3::ParameterInfo& info);
 
-// One parameter's range, texts and flags. A list parameter (`names` set)
-// has one entry per step, and its plain value is the entry's index.
+// One parameter's range, texts and flags. A switch or list parameter (with
+// steps) has one entry per step, named in `names` (the preset's are the
+// presets' names), and its plain value is the entry's index.
 struct Param {
   const char* title;
   const char* units;
@@ -96,6 +105,10 @@ struct Param {
 
 // Parameter `id` (one for which isParam(id)).
 const Param& param(vst3::ParamID id);
+
+// The name of entry `index` of switch or list parameter `id`; null for
+// none.
+const char* entryName(vst3::ParamID id, int index);
 
 // `from` (UTF-8, characters up to U+07FF) as UTF-16 into `to`, which holds
 // 128 characters.

@@ -10,6 +10,7 @@
 #include "plugin/automation.h"
 #include "plugin/engine/gain_kernels.h"
 #include "plugin/plugin_info.h"
+#include "plugin/presets.h"
 #include "plugin/state.h"
 
 namespace quorvel {
@@ -210,6 +211,7 @@ vst3::tresult Processor::setActive(vst3::TBool state) {
 
 void Processor::setTargets(const Settings& settings) {
   for (ParamId id : kSavedIds) targets_[id] = settings.plain[id];
+  preset_ = settings.preset;
   // After the targets: the audio thread reads them again once it sees this.
   ++stateWrites_;
 }
@@ -228,6 +230,7 @@ vst3::tresult Processor::setState(vst3::IBStream* state) {
 vst3::tresult Processor::getState(vst3::IBStream* state) {
   Settings settings;
   for (ParamId id : kSavedIds) settings.plain[id] = targets_[id];
+  settings.preset = preset_;
   {
     // Edits pending with no block processed since they came are saved: the
     // audio stopped without processing being switched off (as Ardour's
@@ -248,11 +251,13 @@ vst3::tresult Processor::getState(vst3::IBStream* state) {
 void Processor::heardAll(const Settings& settings) {
   PendingHold hold(pendingHeld_, true);
   for (ParamId id : kSavedIds) pending_.heard[id] = settings.plain[id];
+  pending_.heardPreset = settings.preset;
   clearPending();
 }
 
 void Processor::clearPending() {
   for (bool& edited : pending_.edited) edited = false;
+  pending_.presetEdited = false;
   pending_.any = false;
 }
 
@@ -274,6 +279,14 @@ void Processor::keepPending(const Settings& settings) {
     }
     pending_.heard[id] = value;
   }
+  // The preset chosen travels the same way (a preset chosen from the host's
+  // menu while the engine is stopped).
+  if (settings.preset != pending_.heardPreset) {
+    pending_.preset = settings.preset;
+    pending_.presetEdited = true;
+    pending_.any = true;
+  }
+  pending_.heardPreset = settings.preset;
   pending_.at = now;
 }
 
@@ -284,6 +297,7 @@ bool Processor::overlayPending(Settings& settings, bool clear) {
     for (ParamId id : kSavedIds) {
       if (pending_.edited[id]) settings.plain[id] = pending_.values[id];
     }
+    if (pending_.presetEdited) settings.preset = pending_.preset;
   }
   if (!unplayed || clear) clearPending();
   return unplayed;
@@ -294,6 +308,7 @@ void Processor::settlePending(bool wait) {
   if (!hold.held()) return;
   Settings settings;
   for (ParamId id : kSavedIds) settings.plain[id] = targets_[id];
+  settings.preset = preset_;
   if (overlayPending(settings, true)) setTargets(settings);
 }
 
@@ -594,6 +609,7 @@ void Processor::followTransport(int at, const Transport& transport) {
 }
 
 void Processor::keepTargets(const Automation& automation) {
+  if (automation.lastPreset() >= 0) preset_ = automation.lastPreset();
   if (automation.empty()) return;
   bool touched = false;
   for (ParamId id : kSavedIds) touched = touched || automation.lane(id).touched();
@@ -610,8 +626,13 @@ void Processor::keepTargets(const Automation& automation) {
   reached[kOffsetId] = offset_.target() * plainPerFollowed(kOffsetId);
   for (ParamId id : kSavedIds) {
     if (!automation.lane(id).touched()) continue;
-    targets_[id] = reached[id];
-    taken_[id] = reached[id];
+    // A preset's value is kept as the preset has it, not as it came back
+    // from its normalized value.
+    const double kept = automation.endsOnPreset(id)
+                            ? presetValue(automation.lastPreset(), id)
+                            : reached[id];
+    targets_[id] = kept;
+    taken_[id] = kept;
   }
 }
 
@@ -774,11 +795,16 @@ vst3::tresult Processor::process(vst3::ProcessData& data) {
   if (samples > 0 && !audioRunning_.load(std::memory_order_relaxed)) {
     audioRunning_.store(true, std::memory_order_relaxed);
   }
-  Automation& automation = automation_;
-  automation.start(data.inputParameterChanges, samples);
-  const Transport transport = readTransport(data.processContext);
   if (lfo_.channels() != channels_) lfo_.setChannels(channels_);
+  // Targets a state set come first: a program change in this block steps
+  // from them.
   takeNewTargets();
+  Automation& automation = automation_;
+  automation.start(data.inputParameterChanges, samples, taken_);
+  // The host's controls and lanes learn of a program change's values from
+  // the block it comes in.
+  automation.reportPresets(data.outputParameterChanges);
+  const Transport transport = readTransport(data.processContext);
   rate_.startBlock(automation.lane(kRateId));
   depth_.startBlock(automation.lane(kDepthId));
   bypass_.startBlock(automation.lane(kBypassId));

@@ -19,10 +19,12 @@ static_assert(std::atomic<double>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 // The audio side of Quorvel: a tremolo with one input and one output bus,
-// both stereo or both mono. Connected to the controller, it takes the
-// controller's edits while no audio runs, keeps those that come while audio
-// runs until blocks show whether the host's queues brought them, and tells
-// the controller of states it loads.
+// both stereo or both mono. A program change in its queue (the Preset
+// parameter) sets every saved value at its sample, and the preset's values
+// go back to the host in the same block. Connected to the controller, it
+// takes the controller's edits while no audio runs, keeps those that come
+// while audio runs until blocks show whether the host's queues brought them,
+// and tells the controller of states it loads.
 class Processor : public vst3::IComponent,
                   public vst3::IAudioProcessor,
                   public vst3::IProcessContextRequirements,
@@ -142,7 +144,8 @@ class Processor : public vst3::IComponent,
   // Sets how the cycle runs from sample `at`: at the tempo's rate and locked
   // to the song's position, or at Rate.
   void followTransport(int at, const Transport& transport);
-  // Keeps the targets the automation reached for getState.
+  // Keeps the targets the automation reached, and the preset it chose, for
+  // getState.
   void keepTargets(const Automation& automation);
   template <typename Sample>
   void run(vst3::ProcessData& data, Automation& automation,
@@ -157,6 +160,9 @@ class Processor : public vst3::IComponent,
   // by the automation the sound takes. setState counts its writes in
   // `stateWrites_`, so that a block reads the targets only after one.
   std::atomic<double> targets_[kSavedIdLimit];
+  // The chosen preset: written by setState, the controller's messages and
+  // the program changes the sound takes; only saved, never heard.
+  std::atomic<int> preset_{0};
   std::atomic<std::uint32_t> stateWrites_{0};
   std::uint32_t stateWritesTaken_ = 0;
   // The targets as the audio last took them.
@@ -186,6 +192,10 @@ class Processor : public vst3::IComponent,
     // ran, by ParamId, and which of them are pending.
     double values[kSavedIdLimit];
     bool edited[kSavedIdLimit];
+    // The same for the chosen preset.
+    int heardPreset = 0;
+    int preset = 0;
+    bool presetEdited = false;
     bool any = false;
     // `blocks_` when the last of them came.
     std::uint64_t at = 0;

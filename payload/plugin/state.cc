@@ -2,20 +2,32 @@
 
 #include <cstring>
 
+#include "plugin/presets.h"
+
 namespace quorvel {
 namespace {
 
 const char kMagic[4] = {'Q', 'R', 'V', 'L'};
 
-// Each version a state may have, oldest first: its number and how many of
-// kSavedIds it holds. The last is written.
+// Each version a state may have, oldest first: its number, how many of
+// kSavedIds it holds, and whether the chosen preset's index follows them.
+// The last is written.
 struct Version {
   std::uint32_t number;
   int values;
+  bool preset;
+
+  constexpr std::uint32_t size() const {
+    return (values + (preset ? 1 : 0)) * sizeof(double);
+  }
 };
-constexpr Version kVersions[] = {{1, 3}, {2, 5}, {3, kSavedParamCount}};
+constexpr Version kVersions[] = {
+    {1, 3, false}, {2, 5, false}, {3, kSavedParamCount, true}};
 constexpr Version kNewest = kVersions[sizeof kVersions / sizeof *kVersions - 1];
 static_assert(kNewest.values * sizeof(double) == kValuesSize);
+// The most a state holds.
+constexpr int kMostDoubles = kSavedParamCount + 1;
+static_assert(kNewest.size() == kMostDoubles * sizeof(double));
 
 bool readExactly(vst3::IBStream* stream, void* buffer, std::int32_t size) {
   std::int32_t done = 0;
@@ -34,8 +46,7 @@ bool writeExactly(vst3::IBStream* stream, const void* buffer,
 // null for any other.
 const Version* versionOf(const std::uint32_t header[2]) {
   for (const Version& version : kVersions) {
-    if (header[0] == version.number &&
-        header[1] == version.values * sizeof(double)) {
+    if (header[0] == version.number && header[1] == version.size()) {
       return &version;
     }
   }
@@ -68,13 +79,14 @@ void packValues(const Settings& settings, double values[kSavedParamCount]) {
 
 bool writeState(vst3::IBStream* stream, const Settings& settings) {
   if (stream == nullptr) return false;
-  unsigned char record[12 + kValuesSize];
-  const std::uint32_t header[2] = {kNewest.number, kValuesSize};
-  double values[kSavedParamCount];
+  unsigned char record[12 + kNewest.size()];
+  const std::uint32_t header[2] = {kNewest.number, kNewest.size()};
+  double values[kMostDoubles];
   packValues(settings, values);
+  values[kSavedParamCount] = settings.preset;
   std::memcpy(record, kMagic, 4);
   std::memcpy(record + 4, header, sizeof header);
-  std::memcpy(record + 12, values, kValuesSize);
+  std::memcpy(record + 12, values, kNewest.size());
   return writeExactly(stream, record, sizeof record);
 }
 
@@ -86,19 +98,27 @@ bool readState(vst3::IBStream* stream, Settings& settings) {
   std::memcpy(header, head + 4, sizeof header);
   const Version* version = versionOf(header);
   if (std::memcmp(head, kMagic, 4) != 0 || version == nullptr) return false;
-  double values[kSavedParamCount];
+  double values[kMostDoubles];
   if (!readExactly(stream, values, static_cast<std::int32_t>(header[1]))) {
     return false;
   }
-  // What an older version does not hold reads as the default.
-  return take(values, version->values, settings);
+  // What an older version does not hold reads as the default, with the
+  // preset that has the defaults.
+  Settings read;
+  if (!take(values, version->values, read)) return false;
+  read.preset = version->preset ? presetIndexOf(values[version->values]) : 0;
+  settings = read;
+  return true;
 }
 
 bool readValues(const void* data, std::uint32_t size, Settings& settings) {
   if (data == nullptr || size != kValuesSize) return false;
   double values[kSavedParamCount];
   std::memcpy(values, data, sizeof values);
-  return take(values, kSavedParamCount, settings);
+  const int preset = settings.preset;
+  if (!take(values, kSavedParamCount, settings)) return false;
+  settings.preset = preset;
+  return true;
 }
 
 }  // namespace quorvel

@@ -10,25 +10,29 @@ namespace quorvel {
 
 // The saved state: "QRVL", the version and the size of what follows as
 // little-endian 32-bit words, then plain values as little-endian doubles, in
-// the order of kSavedIds. Version 3 (72 bytes of values) holds every saved
+// the order of kSavedIds. Version 3 (80 bytes) holds every saved
 // parameter: rate, depth, bypass, sync, division, shape, smoothing, spread
-// and offset. Older versions hold the first of them, and the rest read as
-// their defaults: version 2 (40 bytes) rate to division, version 1 (24
+// and offset, and after them the index of the chosen preset. Older versions
+// hold the first of the values, and the rest read as their defaults, with
+// "Default" chosen: version 2 (40 bytes) rate to division, version 1 (24
 // bytes), as the first release saved it, rate, depth and bypass. Reading
 // refuses any other header, a short stream and values out of range, and
 // leaves `settings` alone then; a switch or list is taken to its nearest
-// entry. Writing writes the newest version.
+// entry, and a preset index that names no preset as "Default" (the values
+// still load). Writing writes the newest version.
 bool writeState(vst3::IBStream* stream, const Settings& settings);
 bool readState(vst3::IBStream* stream, Settings& settings);
 
 // Every saved parameter's plain value as the newest state holds them:
-// kSavedParamCount doubles in the order of kSavedIds, kValuesSize bytes.
+// kSavedParamCount doubles in the order of kSavedIds, kValuesSize bytes (the
+// preset's index not among them).
 constexpr std::uint32_t kValuesSize = kSavedParamCount * sizeof(double);
 void packValues(const Settings& settings, double values[kSavedParamCount]);
 
 // Reads `size` bytes at `data` as packValues writes them (in the machine's
-// order): false, leaving `settings` alone, for another size or a value out
-// of range. A switch or list is taken to its nearest entry.
+// order) into the values of `settings`, leaving its preset as it is: false,
+// leaving `settings` alone, for another size or a value out of range. A
+// switch or list is taken to its nearest entry.
 bool readValues(const void* data, std::uint32_t size, Settings& settings);
 
 }  // namespace quorvel

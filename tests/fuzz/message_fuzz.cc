@@ -1,15 +1,17 @@
 // The processor's and the controller's readers of messages, fed every
 // message the fuzzer makes: the first byte picks the id, the second the
-// attribute the values come in (its name and kind) and whether the
-// processor's audio runs, and the rest are the attribute's bytes. Both must
-// take or refuse without reading outside what they were given, and what
-// they take must be values in range, which their states write and read back
-// the same.
+// attribute the values come in (its name and kind), whether the
+// processor's audio runs and whether a preset's index comes too (from the
+// third byte, as a signed number), and the rest are the attribute's bytes.
+// Both must take or refuse without reading outside what they were given,
+// and what they take must be values in range with one of the presets
+// chosen, which their states write and read back the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "plugin/controller.h"
+#include "plugin/presets.h"
 #include "plugin/processor.h"
 #include "plugin/state.h"
 #include "plugin_host.h"
@@ -28,6 +30,9 @@ void checkState(Saver save) {
   for (quorvel::ParamId id : quorvel::kSavedIds) {
     if (!quorvel::isValidPlain(id, settings.plain[id])) std::abort();
   }
+  if (settings.preset < 0 || settings.preset >= quorvel::kPresetCount) {
+    std::abort();
+  }
   MemoryStream again;
   quorvel::writeState(&again, settings);
   if (again.bytes() != out.bytes()) std::abort();
@@ -37,7 +42,7 @@ void checkState(Saver save) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  if (size < 2) return 0;
+  if (size < 3) return 0;
   static const char* const kIds[] = {"QuorvelValues", "QuorvelStateLoaded",
                                      "quorvelvalues", "QuorvelValues2", ""};
   auto* message = new HostMessage(nullptr);
@@ -45,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   message->setMessageID(pick < 5 ? kIds[pick] : nullptr);
   const char* name = data[1] & 4 ? "value" : "values";
   vst3::IAttributeList* attributes = message->getAttributes();
-  const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+  if (data[1] & 32) {
+    attributes->setInt("preset", static_cast<std::int8_t>(data[2]));
+  }
+  const std::string bytes(reinterpret_cast<const char*>(data + 3), size - 3);
   switch (data[1] & 3) {
     case 0:
       attributes->setBinary(name, bytes.data(),

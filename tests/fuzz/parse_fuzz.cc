@@ -1,7 +1,8 @@
 // The plug-in's reader of typed values, fed every text the fuzzer makes: the
-// first byte picks the parameter id (every id, the free one and those of the
-// read-only parameters included), the rest is UTF-16. What it accepts must
-// be a value in range whose own text reads back as itself.
+// first byte picks the parameter id (every id, the preset's, one past the
+// last and those of the read-only parameters included), the rest is UTF-16.
+// What it accepts must be a value in range whose own text reads back as
+// itself.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         fuzz.ConsumeIntegralInRange(0, 5),
         fuzz.ConsumeFloatingPointInRange(0.0, 100.0),
         fuzz.ConsumeFloatingPointInRange(0.0, 180.0),
-        fuzz.ConsumeFloatingPointInRange(0.0, 360.0)));
+        fuzz.ConsumeFloatingPointInRange(0.0, 360.0),
+        fuzz.ConsumeIntegralInRange(-1, 16)));
     component->setState(&state);
   }
   component->setActive(true);
@@ -161,8 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (fuzz.ConsumeBool()) buses[0].channelBuffers32 = nullptr;
 
     ParameterChanges changes;
-    // Queues for every id, the read-only parameters' and the free one's
-    // too, which are not the host's to send.
+    // Queues for every id: program changes (the preset's), and the
+    // read-only parameters' and one past the last too, which are not the
+    // host's to send.
     const int queues = fuzz.ConsumeIntegralInRange(0, 12);
     for (int q = 0; q < queues; ++q) {
       std::vector<ValueQueue::Point> points;

@@ -1,10 +1,12 @@
 // The plug-in's state reader, fed every byte string the fuzzer makes: it
 // must refuse or accept without reading past the stream, and what it takes
-// must be settings in range that it writes out and reads back the same.
+// must be settings in range, with one of the presets chosen, that it writes
+// out and reads back the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "plugin/presets.h"
 #include "plugin/state.h"
 #include "plugin_host.h"
 
@@ -20,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (quorvel::stepCount(id) > 0 && plain != static_cast<int>(plain)) {
       std::abort();
     }
+  }
+  // The chosen preset is one of them.
+  if (settings.preset < 0 || settings.preset >= quorvel::kPresetCount) {
+    std::abort();
   }
   MemoryStream out;
   quorvel::Settings again;

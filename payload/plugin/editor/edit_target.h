@@ -39,6 +39,16 @@ class EditTarget {
   virtual void performEdit(int id, double normalized) = 0;
   virtual void endEdit(int id) = 0;
 
+  // Whether any saved parameter differs from the chosen preset's value (the
+  // preset parameter's value), as the parameter's text shows it.
+  virtual bool presetModified() = 0;
+  // Called by the view at each refresh of the host's run loop, outside any
+  // other call of the host's: the target may call the host back from here
+  // (after the panel chose a preset, the host is asked to read every value
+  // again). The panel chooses a preset as an ordinary edit of the preset
+  // parameter: beginEdit, performEdit, endEdit.
+  virtual void idle() = 0;
+
  protected:
   ~EditTarget() = default;
 };

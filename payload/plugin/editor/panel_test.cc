@@ -144,6 +144,8 @@ class StandInTarget : public EditTarget {
     edits_.push_back({'p', id, normalized});
   }
   void endEdit(int id) override { edits_.push_back({'e', id, 0.0}); }
+  bool presetModified() override { return false; }
+  void idle() override {}
 
   // Sets parameter `id` as a host would, unseen by the panel until it
   // refreshes.

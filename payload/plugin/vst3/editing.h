@@ -17,6 +17,7 @@ constexpr Uid kIComponentHandlerIid =
 constexpr std::int32_t kCanAutomate = 1 << 0;
 constexpr std::int32_t kIsReadOnly = 1 << 1;
 constexpr std::int32_t kIsList = 1 << 3;
+constexpr std::int32_t kIsProgramChange = 1 << 15;
 constexpr std::int32_t kIsBypass = 1 << 16;
 
 struct ParameterInfo {
@@ -51,6 +52,9 @@ class IEditController : public IPluginBase {
   virtual tresult setComponentHandler(FUnknown* handler) = 0;
   virtual FUnknown* createView(FIDString name) = 0;
 };
+
+// restartComponent's flags: the host reads every parameter's value again.
+constexpr std::int32_t kParamValuesChanged = 1 << 2;
 
 class IComponentHandler : public FUnknown {
  public:

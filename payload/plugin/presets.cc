@@ -1,0 +1,135 @@
+#include "plugin/presets.h"
+
+#include <cmath>
+
+#include "plugin/engine/shape.h"
+
+namespace quorvel {
+namespace {
+
+// Division's note values by their index in its list.
+enum Note : int {
+  k1_1,
+  k1_2Dotted,
+  k1_2,
+  k1_2Triplet,
+  k1_4Dotted,
+  k1_4,
+  k1_4Triplet,
+  k1_8Dotted,
+  k1_8,
+  k1_8Triplet,
+  k1_16Dotted,
+  k1_16,
+  k1_16Triplet,
+  k1_32,
+};
+
+// One preset: its name and the plain value of every saved parameter but
+// Bypass, which is off in all of them. A synced preset's Rate is the
+// Division's at 120 BPM, for a host that gives no tempo.
+struct Preset {
+  const char* name;
+  double rate;   // Hz
+  double depth;  // %
+  bool sync;
+  Note division;
+  Shape shape;
+  double smoothing;  // %
+  double spread;     // degrees
+  double offset;     // degrees
+};
+
+constexpr bool kFree = false;
+constexpr bool kSynced = true;
+
+// Names of at most 14 characters, for a small display.
+constexpr Preset kPresets[kPresetCount] = {
+    {"Default", 4.00, 50.0, kFree, k1_8, Shape::kSine, 0, 0, 0},
+    // The bias tremolo of a valve amp: a steady sine in Hz.
+    {"Amp Tremolo", 5.50, 65.0, kFree, k1_8, Shape::kSine, 0, 0, 0},
+    // Each half note fades in from 30 % and returns softly.
+    {"Gentle Swell", 1.00, 70.0, kSynced, k1_2, Shape::kRampUp, 40, 0, 0},
+    // Hard on-off chops with edges just wide enough not to click.
+    {"Chopper 1/8", 4.00, 100.0, kSynced, k1_8, Shape::kSquare, 5, 0, 0},
+    {"Chopper 1/16", 8.00, 100.0, kSynced, k1_16, Shape::kSquare, 3, 0, 0},
+    // A gate that opens on each eighth-note triplet and decays.
+    {"Gate 1/8T", 6.00, 100.0, kSynced, k1_8Triplet, Shape::kRampDown, 5, 0, 0},
+    {"Stutter 1/16T", 12.00, 100.0, kSynced, k1_16Triplet, Shape::kSquare, 0, 0,
+     0},
+    // Silent on the beat, loud on the eighths between: Offset turns the
+    // square half a cycle.
+    {"Offbeat Chop", 2.00, 100.0, kSynced, k1_4, Shape::kSquare, 10, 0, 180},
+    // The channels chop in turn: Spread puts the right half a cycle ahead.
+    {"Ping-Pong 1/8", 4.00, 100.0, kSynced, k1_8, Shape::kSquare, 10, 180, 0},
+    // A full sine on each side, opposite: the sound moves from side to side.
+    {"Auto-Pan", 1.00, 100.0, kFree, k1_8, Shape::kSine, 0, 180, 0},
+    // Five seconds from side to side, starting in the middle (Offset 90°).
+    {"Slow Wide Pan", 0.20, 100.0, kFree, k1_8, Shape::kSine, 0, 180, 90},
+    // A new level eight times a second, glided into; the right a quarter of
+    // a cycle ahead.
+    {"Random Flutter", 8.00, 40.0, kFree, k1_8, Shape::kRandom, 60, 90, 0},
+    // A pulse on every dotted eighth, against the beat.
+    {"Dotted Pulse", 2.67, 80.0, kSynced, k1_8Dotted, Shape::kRampDown, 10, 0,
+     0},
+    // Ducked on each beat and swelling back, as a kick's side chain would.
+    {"Sidechain Pump", 2.00, 90.0, kSynced, k1_4, Shape::kRampUp, 15, 0, 0},
+    {"Soft Throb", 2.00, 60.0, kSynced, k1_4, Shape::kTriangle, 0, 0, 0},
+    // A light, fast shimmer, the right a third of a cycle ahead.
+    {"Stereo Shimmer", 7.00, 35.0, kFree, k1_8, Shape::kSine, 0, 120, 0},
+};
+
+}  // namespace
+
+const char* presetName(int index) {
+  return index >= 0 && index < kPresetCount ? kPresets[index].name : nullptr;
+}
+
+double presetValue(int index, ParamId id) {
+  const Preset& p = kPresets[index >= 0 && index < kPresetCount ? index : 0];
+  switch (id) {
+    case kRateId:
+      return p.rate;
+    case kDepthId:
+      return p.depth;
+    case kSyncId:
+      return p.sync ? 1.0 : 0.0;
+    case kDivisionId:
+      return p.division;
+    case kShapeId:
+      return static_cast<double>(p.shape);
+    case kSmoothingId:
+      return p.smoothing;
+    case kSpreadId:
+      return p.spread;
+    case kOffsetId:
+      return p.offset;
+    default:
+      // Bypass is off.
+      return 0.0;
+  }
+}
+
+Settings presetSettings(int index) {
+  Settings settings;
+  for (ParamId id : kSavedIds) settings.plain[id] = presetValue(index, id);
+  settings.preset = index;
+  return settings;
+}
+
+int presetIndexOf(double plain) {
+  if (!(plain > -0.5 && plain < kPresetCount - 0.5)) return 0;
+  return static_cast<int>(std::lround(plain));
+}
+
+bool presetModified(const Settings& settings) {
+  for (ParamId id : kSavedIds) {
+    if (snapPlain(id, settings.plain[id]) !=
+        snapPlain(id, presetValue(settings.preset, id))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace quorvel
