@@ -81,7 +81,11 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 std::string VirtualDisplay::name() const {
-  return ":" + std::to_string(number_);
+  // Appended rather than ":" + ..., which gcc 12 warns of wrongly
+  // (-Wrestrict).
+  std::string name = ":";
+  name += std::to_string(number_);
+  return name;
 }
 
 HostWindow::HostWindow(int width, int height, Embedding embedding, int x,
