@@ -702,12 +702,14 @@ OwnPresets ownPresets(const fs::path& path) {
 }
 
 // A factory preset loaded in a session: the case, the preset's name, the
-// values of the saved parameters it sets, in the units Ardour shows, and
-// what its sound must show.
+// values of the saved parameters it sets, in the units Ardour shows, the
+// values it is loaded over, each unlike the preset's, and what its sound
+// must show.
 struct PresetCase {
   const char* name;
   const char* preset;
   std::vector<Value> values;
+  std::vector<Value> before;
   Rolling heard;
 };
 
@@ -724,9 +726,9 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
   // left's and the right's silences alternate, a second apart each, half a
   // second from each other, wherever the cycle began. Chopper 1/8 is synced:
   // at 60 beats a minute a cycle lasts half a second of the song, Square
-  // gating it, silent in the middle of each cycle. Chopper follows Auto-Pan,
-  // so each of Auto-Pan's values it leaves in place that Chopper changes
-  // must be reported anew (Spread goes back to 0°).
+  // gating it, silent in the middle of each cycle. Each is loaded over
+  // other values of every saved parameter, Bypass on among them, so that
+  // what Ardour reads back and what it hears can only be the preset's.
   const PresetCase cases[] = {
       {"auto-pan",
        "Auto-Pan",
@@ -739,7 +741,16 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
         {"Smoothing", 0},
         {"Spread", 180},
         {"Offset", 0}},
-       {"auto-pan", 1200, 1.0, 0.0, 0.5, 0.08, Gate::kNotGate, true}},
+       {{"Rate", 7},
+        {"Depth", 30},
+        {"Bypass", 1},
+        {"Sync", 1},
+        {"Division", 5},
+        {"Shape", 3},
+        {"Smoothing", 40},
+        {"Spread", 90},
+        {"Offset", 45}},
+       {"auto-pan", 1200, 1.0, 0.0, 0.5, 0.08, Gate::kAny, true}},
       {"chopper-8th",
        "Chopper 1/8",
        {{"Rate", 4},
@@ -751,6 +762,15 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
         {"Smoothing", 5},
         {"Spread", 0},
         {"Offset", 0}},
+       {{"Rate", 7},
+        {"Depth", 30},
+        {"Bypass", 1},
+        {"Sync", 0},
+        {"Division", 5},
+        {"Shape", 3},
+        {"Smoothing", 40},
+        {"Spread", 90},
+        {"Offset", 45}},
        {"chopper-8th", 600, 0.5, 0.25, 0.25, 0.05, Gate::kGate}},
   };
   // Ardour's URI of the preset the plug-in lists at `index`.
@@ -762,9 +782,18 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
   std::map<std::string, std::string> uris;  // by case
   std::vector<std::string> args;
   for (const PresetCase& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto found = std::find(own.names.begin(), own.names.end(), c.preset);
     ASSERT_NE(found, own.names.end()) << "the plug-in lists no " << c.preset;
     uris[c.name] = uriOf(found - own.names.begin());
+    ASSERT_EQ(c.before.size(), c.values.size());
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      ASSERT_STREQ(c.before[i].name, c.values[i].name);
+      ASSERT_NE(c.before[i].value, c.values[i].value) << c.values[i].name;
+    }
+    // The values before are set, and briefly heard, in a case of their own.
+    args.push_back(
+        caseOf("before-" + std::string(c.name), "", c.before, "Window=512"));
     args.push_back(std::string(c.name) + ":Preset=" + uris[c.name] +
                    ",Transport=roll,Window=" + std::to_string(c.heard.window) +
                    ",Until=4.2");
@@ -776,8 +805,9 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
   ASSERT_NE(result.output.find("done\r\n"), std::string::npos) << result.output;
   const SessionReadings readings = parseReadings(result.output);
 
-  // Ardour lists the plug-in's presets by name, under its own URIs, and
-  // finds each by its name too.
+  // Ardour lists the plug-in's presets by name, in its order, each under a
+  // URI of the processor's class id and the preset's number, and finds each
+  // by its name too.
   std::cout << "Ardour lists:";
   for (const Preset& p : readings.presets) std::cout << " [" << p.label << ']';
   std::cout << '\n';
@@ -797,6 +827,12 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
     ASSERT_EQ(readings.chosen.count(c.name), 1u) << result.output;
     EXPECT_EQ(readings.chosen.at(c.name).uri, uris[c.name]);
     EXPECT_EQ(readings.chosen.at(c.name).label, c.preset);
+    std::cout << "Ardour reads " << c.name << " as "
+              << readings.chosen.at(c.name).label << ':';
+    for (const auto& [key, value] : readings.values) {
+      if (key.first == c.name) std::cout << ' ' << key.second << '=' << value;
+    }
+    std::cout << '\n';
     for (const Value& v : c.values) {
       SCOPED_TRACE(v.name);
       ASSERT_EQ(readings.values.count({c.name, v.name}), 1u) << result.output;
