@@ -175,6 +175,7 @@ void EditorTest::SetUp() {
   ASSERT_NE(controller_, nullptr);
   ASSERT_EQ(controller_->initialize(&host_), vst3::kResultOk);
   ASSERT_EQ(controller_->setComponentHandler(&edits_), vst3::kResultOk);
+  edits_.watch(&runLoop_);
 }
 
 void EditorTest::TearDown() {

@@ -1,6 +1,7 @@
 // The editor and its parameters: changes from the host shown within one
-// refresh, and the pointer's gestures edited through the component
-// handler.
+// refresh, the pointer's gestures edited through the component handler,
+// and the presets chosen on the panel, shown as the host chooses them and
+// marked while a value differs from the chosen one's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -319,6 +320,226 @@ TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
     EXPECT_NEAR(edits[1].value, c.value, 1e-9);
     EXPECT_NEAR(controller_->getParamNormalized(c.id), c.value, 1e-9);
   }
+  closeView(view);
+}
+
+// The pixels of `v`'s area of `shown`.
+Image crop(const Image& shown, const UiView& v) {
+  Image part;
+  part.width = v.width;
+  part.height = v.height;
+  for (int y = v.y; y < v.y + v.height; ++y) {
+    for (int x = v.x; x < v.x + v.width; ++x) {
+      part.pixels.push_back(shown.at(x, y));
+    }
+  }
+  return part;
+}
+
+int differing(const Image& a, const Image& b) {
+  int count = 0;
+  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+    count += a.pixels[i] != b.pixels[i];
+  }
+  return count;
+}
+
+// The first and last columns of a stepper's area `part` (see crop) where
+// its text is inked, between the arrow areas: pixels of the displays'
+// green, whose green stands well above their red, where the glass's and
+// the orange arrows' do not. {-1, -1} when none is.
+std::pair<int, int> textColumns(const Image& part) {
+  int first = -1, last = -1;
+  for (int x = 24; x < part.width - 24; ++x) {
+    for (int y = 0; y < part.height; ++y) {
+      const std::uint32_t p = part.at(x, y);
+      if ((p >> 8 & 255) <= (p >> 16 & 255) + 40) continue;
+      if (first < 0) first = x;
+      last = x;
+      break;
+    }
+  }
+  return {first, last};
+}
+
+// Preset `index`'s value of the Preset parameter (id 10): entry i of 16.
+double presetValue(int index) { return index / 15.0; }
+
+TEST_F(EditorTest, PresetsChosenOnThePanelAreEditsTheHostRereadsFromTheTimer) {
+  HostWindow window(panelWidth(), panelHeight());
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  runLoop_.pump(100);
+  const UiView preset = uiView("CParamDisplay", "Preset");
+  const int y = preset.y + preset.height / 2;
+  const int name = preset.x + preset.width / 2;
+  const int back = preset.x + 6;
+  const int on = preset.x + preset.width - 6;
+  std::vector<EditRecorder::Edit>& edits = edits_.edits();
+  std::vector<EditRecorder::Restart>& restarts = edits_.restarts();
+
+  // A press on the display: the preset it chooses, or -1 for none. Each
+  // choice is one gesture of the Preset parameter, the display shows the
+  // new name at once, and the host is asked to read every value again
+  // once, after the gesture, from the run loop's timer: not from the
+  // handler that took the click, nor inside any call of the host's.
+  const auto press = [&](const char* what, int x, int button, int chosen,
+                         Image& shown) {
+    SCOPED_TRACE(what);
+    runLoop_.pump(450);  // never a double-click
+    edits.clear();
+    restarts.clear();
+    window.movePointer(x, y);
+    window.pressButton(button);
+    window.releaseButton(button);
+    runLoop_.pump(80);  // the click, and two refreshes
+    const Image now = crop(window.capture(), preset);
+    if (chosen < 0) {
+      EXPECT_TRUE(edits.empty());
+      EXPECT_TRUE(restarts.empty());
+      EXPECT_EQ(differing(now, shown), 0);
+      return;
+    }
+    EXPECT_GT(differing(now, shown), 20) << "the name did not change";
+    shown = now;
+    EXPECT_NEAR(controller_->getParamNormalized(10), presetValue(chosen),
+                1e-12);
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0].kind, 'b');
+    EXPECT_EQ(edits[1].kind, 'p');
+    EXPECT_EQ(edits[2].kind, 'e');
+    for (const auto& e : edits) EXPECT_EQ(e.id, 10u);
+    EXPECT_NEAR(edits[1].value, presetValue(chosen), 1e-12);
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_EQ(restarts[0].flags, vst3::kParamValuesChanged);
+    EXPECT_EQ(restarts[0].afterEdits, 3u) << "before the gesture ended";
+    EXPECT_TRUE(restarts[0].fromTimer);
+    EXPECT_FALSE(restarts[0].fromEventHandler);
+    EXPECT_EQ(restarts[0].hostCalls, 0);
+  };
+  struct Press {
+    const char* what;
+    int x;
+    int button;
+    int chosen;
+  };
+  const Press presses[] = {
+      {"the name goes on to Amp Tremolo", name, 1, 1},
+      {"the right arrow to Gentle Swell", on, 1, 2},
+      {"the right arrow to Chopper 1/8", on, 1, 3},
+      {"the left arrow back to Gentle Swell", back, 1, 2},
+      {"the left arrow to Amp Tremolo", back, 1, 1},
+      {"the left arrow to Default", back, 1, 0},
+      {"the left arrow at Default leaves it", back, 1, -1},
+      {"the wheel up leaves it", name, 4, -1},
+      {"the wheel down leaves it", name, 5, -1},
+  };
+  Image shown = crop(window.capture(), preset);
+  for (const Press& p : presses) press(p.what, p.x, p.button, p.chosen, shown);
+
+  // Every preset by a click on its name, round to Default after the last:
+  // each name as the panel shows it once it chose it.
+  std::vector<Image> names(16);
+  for (int i = 1; i <= 16; ++i) {
+    const int chosen = i % 16;
+    press(("the name, to preset " + std::to_string(chosen)).c_str(), name, 1,
+          chosen, shown);
+    names[chosen] = shown;
+  }
+  for (int a = 0; a < 16; ++a) {
+    for (int b = a + 1; b < 16; ++b) {
+      EXPECT_GT(differing(names[a], names[b]), 20)
+          << "presets " << a << " and " << b << " look the same";
+    }
+  }
+
+  // The host chooses (the same one twice at the end): each shows as the
+  // panel showed it, within one refresh, and the host is asked for nothing.
+  for (int chosen : {7, 3, 15, 0, 9, 9}) {
+    SCOPED_TRACE(testing::Message() << "the host chooses preset " << chosen);
+    edits.clear();
+    restarts.clear();
+    {
+      EditRecorder::HostCall call(edits_);
+      ASSERT_EQ(controller_->setParamNormalized(10, presetValue(chosen)),
+                vst3::kResultOk);
+    }
+    runLoop_.pump(40);  // one refresh, and a little
+    EXPECT_EQ(differing(crop(window.capture(), preset), names[chosen]), 0);
+    runLoop_.pump(80);
+    EXPECT_TRUE(edits.empty());
+    EXPECT_TRUE(restarts.empty());
+  }
+  closeView(view);
+}
+
+TEST_F(EditorTest, ThePresetsNameIsMarkedWhileAValueDiffersFromThePresets) {
+  HostWindow window(panelWidth(), panelHeight());
+  TestFrame frame(&runLoop_, &window);
+  vst3::IPlugView* view = openView(window, frame);
+  ASSERT_NE(view, nullptr);
+  const UiView preset = uiView("CParamDisplay", "Preset");
+  const auto host = [this](vst3::ParamID id, double value) {
+    EditRecorder::HostCall call(edits_);
+    ASSERT_EQ(controller_->setParamNormalized(id, value), vst3::kResultOk);
+  };
+  // Chopper 1/8: Depth 100 %, Spread 0.
+  host(10, presetValue(3));
+  runLoop_.pump(100);
+  const Image plain = crop(window.capture(), preset);
+  const auto [plainFirst, plainLast] = textColumns(plain);
+  ASSERT_GE(plainFirst, 0) << "no name";
+  const auto [depthX, depthY] = centreOf(uiView("CKnob", "Depth"));
+  struct Case {
+    const char* what;
+    int wheel;  // on Depth, or 0 for the host's change
+    vst3::ParamID id;
+    double value;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"the panel's wheel on Depth: 99 %", 5, 1, 0, true},
+      {"the wheel back to 100 %, the preset's", 4, 1, 0, false},
+      {"the host sets Depth to 50 %", 0, 1, 0.5, true},
+      {"the host sets it back to 100 %", 0, 1, 1.0, false},
+      {"the host sets Depth to 99.99 %, which shows as 100.0 %", 0, 1, 0.9999,
+       false},
+      {"the host sets Spread to 90 degrees", 0, 8, 0.5, true},
+      {"the host chooses the preset again", 0, 10, presetValue(3), false},
+  };
+  Image marked;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    runLoop_.pump(450);
+    edits_.edits().clear();
+    if (c.wheel != 0) {
+      window.movePointer(depthX, depthY);
+      window.pressButton(c.wheel);
+      window.releaseButton(c.wheel);
+      runLoop_.pump(80);
+      EXPECT_EQ(edits_.edits().size(), 3u) << "no edit of Depth";
+    } else {
+      host(c.id, c.value);
+      runLoop_.pump(40);  // one refresh, and a little
+    }
+    const Image now = crop(window.capture(), preset);
+    if (!c.marked) {
+      EXPECT_EQ(differing(now, plain), 0) << "still marked";
+      continue;
+    }
+    // The name with the mark after it: the text, centred, reaches further
+    // both ways; and the same however the values came to differ.
+    const auto [first, last] = textColumns(now);
+    EXPECT_LT(first, plainFirst - 4);
+    EXPECT_GT(last, plainLast + 4);
+    if (marked.pixels.empty()) {
+      marked = now;
+    } else {
+      EXPECT_EQ(differing(now, marked), 0);
+    }
+  }
+  EXPECT_TRUE(edits_.restarts().empty()) << "asked to read again for no preset";
   closeView(view);
 }
 

@@ -816,38 +816,43 @@ TEST_F(PluginHostTest, NoCallOfTheHostsReachesRestartComponent) {
 }
 
 TEST_F(PluginHostTest, SavedStateKeepsTheChosenPresetEditedOrNot) {
-  // Chosen from the host's menu with no audio, or as a program change while
-  // audio runs; then maybe edited. Saved and loaded in each of the hosts'
-  // orders, the same preset is chosen, with the same values.
+  // Chosen from the host's menu with no audio, or after the audio stopped
+  // without processing being switched off (as Ardour's engine stops), or as
+  // a program change while audio runs; then maybe edited. Saved and loaded
+  // in each of the hosts' orders, the same preset is chosen, with the same
+  // values.
+  enum class Audio { kNone, kStoppedUnannounced, kRunning };
   const int preset = presetIndex("Dotted Pulse");
   const LoadOrder orders[] = {
       LoadOrder::kAll, LoadOrder::kWithoutControllerState,
       LoadOrder::kProcessorAlone, LoadOrder::kControllerAlone};
-  for (bool audio : {false, true}) {
+  for (Audio audio :
+       {Audio::kNone, Audio::kStoppedUnannounced, Audio::kRunning}) {
     for (bool edited : {false, true}) {
+      const bool running = audio == Audio::kRunning;
       SCOPED_TRACE(testing::Message()
-                   << (audio ? "while audio runs" : "no audio")
+                   << (audio == Audio::kNone ? "no audio"
+                       : running             ? "while audio runs"
+                                 : "after audio stopped unannounced")
                    << (edited ? ", edited after" : ""));
       HostApplication host;
       ConnectedPlugin first(factory(), host);
       ASSERT_TRUE(first.ready());
       std::vector<double> values = kFactoryPresets[preset].plain;
-      if (audio) {
+      if (audio != Audio::kNone) {
         first.processor().start();
         first.processor().block(ones(64));
-        first.controller()->setParamNormalized(kPreset,
-                                               presetNormalized(preset));
+      }
+      first.controller()->setParamNormalized(kPreset, presetNormalized(preset));
+      if (running) {
         ParameterChanges changes;
         changes.set(kPreset, presetNormalized(preset), 20);
         first.processor().block(ones(64), &changes);
-      } else {
-        first.controller()->setParamNormalized(kPreset,
-                                               presetNormalized(preset));
       }
       if (edited) {
         first.hostEdit(kSpread, 0.25);
         values[7] = 45.0;
-        if (audio) {
+        if (running) {
           ParameterChanges changes;
           for (const auto& [id, value] : first.handler().takeQueued()) {
             changes.set(id, value);

@@ -410,7 +410,10 @@ void TestRunLoop::pump(int milliseconds) {
         if (p.revents == 0) continue;
         // Only a handler still registered for the descriptor is called.
         for (const Handler& h : std::vector<Handler>(handlers_)) {
-          if (h.fd == p.fd) h.handler->onFDIsSet(p.fd);
+          if (h.fd != p.fd) continue;
+          ++inEventHandler_;
+          h.handler->onFDIsSet(p.fd);
+          --inEventHandler_;
         }
       }
     }
@@ -418,7 +421,9 @@ void TestRunLoop::pump(int milliseconds) {
     for (size_t i = 0; i < timers_.size(); ++i) {
       if (timers_[i].due > after) continue;
       timers_[i].due = after + timers_[i].interval;
+      ++inTimer_;
       timers_[i].handler->onTimer();
+      --inTimer_;
     }
   }
 }
@@ -470,6 +475,13 @@ vst3::tresult EditRecorder::performEdit(vst3::ParamID id,
 
 vst3::tresult EditRecorder::endEdit(vst3::ParamID id) {
   edits_.push_back({'e', id, 0.0});
+  return vst3::kResultOk;
+}
+
+vst3::tresult EditRecorder::restartComponent(std::int32_t flags) {
+  restarts_.push_back(
+      {flags, edits_.size(), runLoop_ != nullptr && runLoop_->inTimer(),
+       runLoop_ != nullptr && runLoop_->inEventHandler(), hostCalls_});
   return vst3::kResultOk;
 }
 

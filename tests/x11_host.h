@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -172,6 +173,10 @@ class TestRunLoop : public vst3::IRunLoop {
 
   // Runs handlers and timers for `milliseconds`.
   void pump(int milliseconds);
+  // Whether pump() is inside a timer's onTimer, or a handler's onFDIsSet,
+  // now.
+  bool inTimer() const { return inTimer_ > 0; }
+  bool inEventHandler() const { return inEventHandler_ > 0; }
   int handlerCount() const { return static_cast<int>(handlers_.size()); }
   int timerCount() const { return static_cast<int>(timers_.size()); }
   std::uint64_t timerInterval() const;
@@ -191,6 +196,8 @@ class TestRunLoop : public vst3::IRunLoop {
   std::vector<Handler> handlers_;
   std::vector<Timer> timers_;
   int references_ = 1;
+  int inTimer_ = 0;
+  int inEventHandler_ = 0;
 };
 
 // The frame a host gives its view: it offers `runLoop` (none when null)
@@ -216,13 +223,41 @@ class TestFrame : public vst3::IPlugFrame {
   std::vector<vst3::ViewRect> resizes_;
 };
 
-// The host's component handler: it records the edits it is told of.
+// The host's component handler: it records the edits it is told of, and
+// each restartComponent with where it came from.
 class EditRecorder : public vst3::IComponentHandler {
  public:
   struct Edit {
     char kind;  // 'b'egin, 'p'erform, 'e'nd
     vst3::ParamID id;
     double value;
+  };
+  // A restartComponent: its flags, how many edits were recorded before it,
+  // and where it came from: the watched run loop's timer or one of its
+  // event handlers, and how many of the host's own calls into the plug-in
+  // (see HostCall) were under way.
+  struct Restart {
+    std::int32_t flags;
+    std::size_t afterEdits;
+    bool fromTimer;
+    bool fromEventHandler;
+    int hostCalls;
+  };
+
+  // Marks a call of the host's into the plug-in (setParamNormalized, say)
+  // for as long as it lives: a host may hold a lock there that its
+  // restartComponent takes too.
+  class HostCall {
+   public:
+    explicit HostCall(EditRecorder& recorder) : recorder_(recorder) {
+      ++recorder_.hostCalls_;
+    }
+    HostCall(const HostCall&) = delete;
+    HostCall& operator=(const HostCall&) = delete;
+    ~HostCall() { --recorder_.hostCalls_; }
+
+   private:
+    EditRecorder& recorder_;
   };
 
   EditRecorder() = default;
@@ -236,15 +271,19 @@ class EditRecorder : public vst3::IComponentHandler {
   vst3::tresult performEdit(vst3::ParamID id,
                             vst3::ParamValue normalized) override;
   vst3::tresult endEdit(vst3::ParamID id) override;
-  vst3::tresult restartComponent(std::int32_t) override {
-    return vst3::kResultOk;
-  }
+  vst3::tresult restartComponent(std::int32_t flags) override;
 
+  // The run loop whose timer and handlers restarts are told apart by.
+  void watch(const TestRunLoop* runLoop) { runLoop_ = runLoop; }
   std::vector<Edit>& edits() { return edits_; }
+  std::vector<Restart>& restarts() { return restarts_; }
   int references() const { return references_ - 1; }
 
  private:
   std::vector<Edit> edits_;
+  std::vector<Restart> restarts_;
+  const TestRunLoop* runLoop_ = nullptr;
+  int hostCalls_ = 0;
   int references_ = 1;
 };
 

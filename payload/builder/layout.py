@@ -3,14 +3,17 @@ written from it: the bundle's editor.uidesc and the editor's layout header, plug
 
 from .identity import VERSION
 from .panel import (ACCENT, HEADER_HEIGHT, KNOB_SIZE, KNOBS, METER,
-                    METER_SCALE_WIDTH, PANEL_SIZE, RIGHT, STEPPER_SIZE,
+                    METER_SCALE_WIDTH, PANEL_SIZE, PRESET, RIGHT, STEPPER_SIZE,
                     STEPPERS, TEXT, WAVE)
 from .pictures import PICTURES
 
 # Parameter titles and ids, as the plug-in's parameters.cc has them.
 PARAMETERS = {"Rate": 0, "Depth": 1, "Bypass": 2, "Sync": 3, "Division": 4,
               "Output level": 5, "Shape": 6, "Smoothing": 7, "Spread": 8,
-              "Offset": 9, "Cycle position": 11}
+              "Offset": 9, "Preset": 10, "Cycle position": 11}
+# The parameter that chooses a factory preset: its display also says
+# whether the values differ from the chosen preset's.
+PRESET_PARAMETER = "Preset"
 # Colours of text and curves, as (r, g, b) in 0..1.
 COLOURS = {"text": TEXT, "display": (0.55, 0.95, 0.75), "accent": ACCENT,
            "right": RIGHT}
@@ -57,6 +60,9 @@ VIEWS = [
     view("picture", (0, 0, WIDTH, HEADER_HEIGHT), pictures=("header",)),
     view("picture", (8, 4, 36, 36), pictures=("logo",)),
     view("label", (48, 14, 160, 16), text=f"QUORVEL {VERSION}", size=14),
+    # The preset, stepped like Division; its glass and arrows are part of
+    # the header's picture.
+    view("stepper", PRESET, PRESET_PARAMETER, colour="display"),
     # The whole Bypass area, the word, the LED and the button, toggles
     # Bypass: an invisible switch under the three. The word and the LED take
     # no input of their own, so a click on them reaches it.
@@ -135,7 +141,10 @@ def editor_description():
             line += ' angle-start="135" angle-range="270"'
         if v["kind"] in ("label", "led"):
             line += ' mouse-enabled="false"'
-        if v["kind"] == "area":
+        if v["kind"] == "area" or (v["kind"] == "stepper" and
+                                   not v["pictures"]):
+            # No background of its own: the area draws nothing, the
+            # preset's display its text on the header's glass.
             line += ' transparent="true"'
         if v["kind"] == "wave":
             line += ' custom-view-name="WaveDisplay"'
@@ -216,6 +225,10 @@ def editor_layout_header():
         "  double green;",
         "  double blue;",
         "};",
+        "",
+        "// The parameter that chooses a factory preset: its display also",
+        "// says whether the values differ from the chosen preset's.",
+        f"constexpr int kPresetParameter = {PARAMETERS[PRESET_PARAMETER]};",
         "",
         "// The right channel's curve on the wave display; the left's is in",
         "// the display's own colour.",

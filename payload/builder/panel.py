@@ -21,6 +21,15 @@ WELL_RADIUS = 54
 STEPPER_SIZE = (120, 24)
 STEPPERS = (("Division", (20, 318)), ("Shape", (260, 78)))
 
+# The preset's display, (left, top, width, height): a stepper in the middle
+# of the header, between the title and Bypass, wide enough for the longest
+# preset name with the mark that says it was changed ("Stereo Shimmer *"
+# inks 139 units at the displays' letter size, and the arrows take 24 at
+# each end). Its glass and arrows are drawn into the header's picture.
+PRESET_WIDTH = 200
+PRESET = ((PANEL_SIZE[0] - PRESET_WIDTH) // 2,
+          (HEADER_HEIGHT - STEPPER_SIZE[1]) // 2, PRESET_WIDTH, STEPPER_SIZE[1])
+
 # The display of the wave's cycle, (left, top, width, height): the
 # background has a screen there, and the editor draws the curves on it.
 WAVE = (172, 112, 296, 92)

@@ -4,7 +4,7 @@ PICTURES table that names them and gives their sizes."""
 import math
 
 from .panel import (ACCENT, DIM, GREEN, HEADER_HEIGHT, KNOB_CENTRES, METER,
-                    METER_SCALE_WIDTH, PANEL, PANEL_LIGHT, PANEL_SIZE,
+                    METER_SCALE_WIDTH, PANEL, PANEL_LIGHT, PANEL_SIZE, PRESET,
                     SCREEN_TOP, STEPPER_SIZE, STRIPS, TEXT, WAVE, WELL_RADIUS)
 from .png import png
 
@@ -196,12 +196,21 @@ def division_arrows(w, h, s):
 
 
 def header(s):
+    """The header's strip, with the preset's display in it: the glass and
+    arrows of a stepper as Division's pictures draw them, at its width."""
+    left, top, width, height = PRESET
+    layers = (display(width, height, s), division_arrows(width, height, s))
+
     def pixel(x, y):
-        x, y = x / s, y / s
-        c = mix(DIM, PANEL, y / HEADER_HEIGHT)
-        c = tuple(v + 0.01 * math.sin(x * 0.05) for v in c)
-        if HEADER_HEIGHT - 2 <= y:
+        ux, uy = x / s, y / s
+        c = mix(DIM, PANEL, uy / HEADER_HEIGHT)
+        c = tuple(v + 0.01 * math.sin(ux * 0.05) for v in c)
+        if HEADER_HEIGHT - 2 <= uy:
             c = ACCENT
+        if left <= ux < left + width and top <= uy < top + height:
+            for layer in layers:
+                *colour, alpha = layer(x - left * s, y - top * s)
+                c = mix(c, colour, alpha)
         return (*c, 1.0)
     return pixel
 

@@ -8,6 +8,7 @@
 #include "plugin/engine/lfo.h"
 #include "plugin/link.h"
 #include "plugin/parameters.h"
+#include "plugin/pending_edits.h"
 #include "plugin/vst3/connection.h"
 #include "plugin/vst3/processing.h"
 
@@ -110,22 +111,12 @@ class Processor : public vst3::IComponent,
   void setTargets(const Settings& settings);
   // Takes targets that setState changed since the last block.
   void takeNewTargets();
-  // The controller's values from a message that came while audio ran: its
-  // edits are kept as pending.
-  void keepPending(const Settings& settings);
-  // Lays the pending edits over `settings` if no block has been processed
-  // since they came, and returns whether it did; drops them if one has.
-  // Leaves them pending unless `clear`. Needs the pending edits held.
-  bool overlayPending(Settings& settings, bool clear);
+  // The targets, and the chosen preset, as Settings.
+  Settings targets() const;
   // Makes the pending edits the targets if no block has been processed since
   // they came, else drops them; with `wait` false, does nothing if another
-  // thread holds them at that moment.
+  // thread has them at that moment.
   void settlePending(bool wait);
-  // What a loaded state or an edit taken at once makes of the controller's
-  // values: they are its last word, and nothing of theirs is pending.
-  void heardAll(const Settings& settings);
-  // Forgets the pending edits. Needs them held.
-  void clearPending();
   // Counts a block with samples, once its parameter changes are taken.
   void countBlock();
   // The depth heard at the last sample taken: none when bypassed.
@@ -177,31 +168,9 @@ class Processor : public vst3::IComponent,
   // Blocks with samples processed, counted by `process` as each ends.
   std::atomic<std::uint64_t> blocks_{0};
 
-  // The controller's edits that came in values messages while audio ran,
-  // kept until it is known whether the host's queues brought them: if a
-  // block is processed after them, the queues were the truth (an edit
-  // played, or a late echo of automation); if none is, the audio had
-  // stopped without processing being switched off, and they are edits the
-  // queues never delivered. Never touched by `process`; used by one thread
-  // at a time, the one that holds `pendingHeld_`.
-  struct Pending {
-    // The values of the controller's last message, loaded state or edit
-    // taken, by ParamId: what its next message is compared with.
-    double heard[kSavedIdLimit];
-    // The edits: values that the controller's messages changed while audio
-    // ran, by ParamId, and which of them are pending.
-    double values[kSavedIdLimit];
-    bool edited[kSavedIdLimit];
-    // The same for the chosen preset.
-    int heardPreset = 0;
-    int preset = 0;
-    bool presetEdited = false;
-    bool any = false;
-    // `blocks_` when the last of them came.
-    std::uint64_t at = 0;
-  };
-  Pending pending_;
-  std::atomic_flag pendingHeld_ = ATOMIC_FLAG_INIT;
+  // The controller's edits that came while audio ran, until blocks show
+  // whether the host's queues brought them.
+  PendingEdits pending_;
   // The controller's end of the connection (main thread only).
   Link link_;
 

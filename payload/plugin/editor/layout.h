@@ -79,6 +79,10 @@ struct Colour {
   double blue;
 };
 
+// The parameter that chooses a factory preset: its display also
+// says whether the values differ from the chosen preset's.
+constexpr int kPresetParameter = 10;
+
 // The right channel's curve on the wave display; the left's is in
 // the display's own colour.
 constexpr Colour kRightCurve = {0.42, 0.74, 1.0};
@@ -102,6 +106,7 @@ constexpr View kViews[] = {
     {ViewKind::kPicture, 0, 0, 696, 44, -1, {kHeader, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kPicture, 8, 4, 36, 36, -1, {kLogo, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kLabel, 48, 14, 160, 16, -1, {kNoPicture, kNoPicture, kNoPicture}, "QUORVEL 1.1.7", 14, {0.85, 0.86, 0.9}},
+    {ViewKind::kStepper, 248, 10, 200, 24, 10, {kNoPicture, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
     {ViewKind::kArea, 556, 8, 124, 28, 2, {kNoPicture, kNoPicture, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kLabel, 556, 17, 64, 10, -1, {kNoPicture, kNoPicture, kNoPicture}, "BYPASS", 9, {0.85, 0.86, 0.9}},
     {ViewKind::kLed, 626, 14, 16, 16, 2, {kLedOff, kLedOn, kNoPicture}, "", 10, {0.85, 0.86, 0.9}},

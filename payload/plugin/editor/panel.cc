@@ -1,6 +1,7 @@
 #include "plugin/editor/panel.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "plugin/editor/stroke_font.h"
 
@@ -126,7 +127,14 @@ void Panel::refresh(double seconds) {
     if (id != meter) note(id, target_.value(id));
   }
   updateWave();
+  showPresetModified(target_.presetModified());
   if (meter >= 0) showLevel(target_.value(meter), seconds);
+}
+
+void Panel::showPresetModified(bool modified) {
+  if (modified == presetModified_) return;
+  presetModified_ = modified;
+  markParameter(layout::kPresetParameter);
 }
 
 void Panel::show(int id, double normalized) {
@@ -244,6 +252,9 @@ void Panel::edit(int id, double normalized) {
   normalized = target_.snap(id, clampUnit(normalized));
   target_.performEdit(id, normalized);
   show(id, normalized);
+  // Any edit may take the values from the chosen preset or back to it, and
+  // choosing a preset sets them all.
+  showPresetModified(target_.presetModified());
 }
 
 void Panel::gesture(int id, double normalized) {
@@ -259,9 +270,14 @@ void Panel::step(const View& view, int direction, bool shift) {
     gesture(id, values_[id] + direction * by);
   } else if (view.kind == ViewKind::kStepper) {
     const int steps = target_.stepCount(id);
-    int entry = entryAt(values_[id], steps) + direction;
+    const int current = entryAt(values_[id], steps);
+    int entry = current + direction;
     if (entry < 0) entry = 0;
     if (entry > steps) entry = steps;
+    // Choosing the preset that is chosen sets its values again: an arrow
+    // at either end of the list leaves it, and what was changed since it
+    // was chosen, alone.
+    if (entry == current && id == layout::kPresetParameter) return;
     gesture(id, valueOfEntry(entry, steps));
   }
 }
@@ -272,6 +288,10 @@ void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
   const View& view = kViews[index];
   const int id = view.parameter;
   if (button == Button::kWheelUp || button == Button::kWheelDown) {
+    // The wheel leaves the preset alone: a turn of it on the way across
+    // the header would throw away every change made since the preset was
+    // chosen.
+    if (id == layout::kPresetParameter) return;
     step(view, button == Button::kWheelUp ? 1 : -1, shift);
     return;
   }
@@ -405,11 +425,51 @@ double Panel::textRoom(const View& view) {
   return view.width - 2 * arrows - 2 * kTextMargin;
 }
 
+bool Panel::marked(int index) const {
+  return kViews[index].parameter == layout::kPresetParameter && presetModified_;
+}
+
+void Panel::fullText(int index, char* text, int size) const {
+  const View& view = kViews[index];
+  target_.text(view.parameter, values_[view.parameter], text, size);
+  if (!marked(index)) return;
+  if (size < static_cast<int>(sizeof kModifiedMark)) return;
+  // The mark always shows: a name too long for it and the mark is cut
+  // between its characters.
+  std::size_t length = std::strlen(text);
+  const std::size_t most = size - sizeof kModifiedMark;
+  if (length > most) {
+    length = most;
+    while (length > 0 && (text[length] & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(text + length, kModifiedMark, sizeof kModifiedMark);
+}
+
 FittedText Panel::valueText(int index) const {
   const View& view = kViews[index];
   char text[64];
-  target_.text(view.parameter, values_[view.parameter], text, sizeof text);
-  return fitText(text, view.textSize, textRoom(view));
+  fullText(index, text, sizeof text);
+  const double room = textRoom(view);
+  const FittedText fitted = fitText(text, view.textSize, room);
+  constexpr std::size_t kMarkLength = sizeof kModifiedMark - 1;
+  const std::size_t length = std::strlen(fitted.text);
+  if (!marked(index) ||
+      (length >= kMarkLength &&
+       std::strcmp(fitted.text + length - kMarkLength, kModifiedMark) == 0)) {
+    return fitted;
+  }
+  // A name too long to show whole beside the mark is fitted to less room,
+  // a unit at a time, until the mark fits after it: the mark always shows.
+  text[std::strlen(text) - kMarkLength] = '\0';
+  for (double nameRoom = room - 1; nameRoom > 0; nameRoom -= 1) {
+    FittedText name = fitText(text, view.textSize, nameRoom);
+    if (std::strlen(name.text) + sizeof kModifiedMark > sizeof name.text) {
+      continue;
+    }
+    std::strcat(name.text, kModifiedMark);
+    if (inkWidth(name.text, name.size) <= room) return name;
+  }
+  return fitText(kModifiedMark + 1, view.textSize, room);
 }
 
 void Panel::drawValueText(cairo_t* cr, int index) const {

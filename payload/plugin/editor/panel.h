@@ -50,6 +50,11 @@ class Panel {
   // which moves its dots).
   void show(int id, double normalized);
   double shown(int id) const { return values_[id]; }
+  // Shows whether the values differ from the chosen preset's (see
+  // EditTarget::presetModified): the preset's display adds kModifiedMark
+  // to the name. Marks the display if that changed.
+  void showPresetModified(bool modified);
+  bool shownPresetModified() const { return presetModified_; }
   // Shows the output peak `peak` (0 to 1) on the meter at time `seconds`;
   // the meter falls back no faster than kMeterFallDbPerSecond.
   void showLevel(double peak, double seconds);
@@ -68,8 +73,13 @@ class Panel {
   int controlAt(int x, int y) const;
 
   // The text view `index` (of layout::kViews) shows for its parameter's
-  // value now, fitted to the room the view leaves it (see fitText).
+  // value now, fitted to the room the view leaves it (see fitText); the
+  // preset's name with kModifiedMark after it when the values differ from
+  // the preset's.
   FittedText valueText(int index) const;
+  // The text, before fitting, that view `index` shows: the parameter's
+  // text, and the mark.
+  void fullText(int index, char* text, int size) const;
   // Panel units a view leaves the ink of its value's text: its width less,
   // for a stepper, the arrow area at each end, and less a margin each side.
   static double textRoom(const layout::View& view);
@@ -113,6 +123,9 @@ class Panel {
   // The areas at the ends of a stepper that step back and on, in panel
   // units; a click between them goes on to the next entry.
   static constexpr int kStepperArrowWidth = 24;
+  // What the preset's display adds to the name when the values differ
+  // from the preset's: "Chopper 1/8 *".
+  static constexpr char kModifiedMark[] = " *";
   // Panel units kept clear between a value's text and the arrow areas, or
   // the edges of a display without arrows.
   static constexpr double kTextMargin = 4.0;
@@ -138,6 +151,8 @@ class Panel {
   static constexpr std::uint32_t kDoubleClickMs = 400;
 
  private:
+  // Whether view `index` adds kModifiedMark to its text now.
+  bool marked(int index) const;
   void markView(int index);
   void markParameter(int id);
   // Takes parameter `id` at `normalized` and marks what changed, leaving
@@ -166,6 +181,7 @@ class Panel {
   int scale_ = 1;
   static constexpr int kParameterCount = layoutParameterCount();
   double values_[kParameterCount] = {};
+  bool presetModified_ = false;
   double meterDb_ = kMeterFloorDb;
   double meterSeconds_ = 0;
   int meterPixels_ = 0;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "plugin/engine/shape.h"
 #include "plugin/parameter_text.h"
 #include "plugin/parameters.h"
+#include "plugin/presets.h"
 
 namespace quorvel {
 namespace {
@@ -97,7 +99,10 @@ void toUtf8(const vst3::char16* wide, char* text, int size) {
 // The controller's part for the panel, as a stand-in: values, texts, steps
 // and snapping from the plug-in's parameter table, a text of the test's own in
 // place of one parameter's, the wave's gains from the plug-in's shapes
-// (edges as at 4 Hz, Random's levels 0.8 then 0.3), and every edit recorded.
+// (edges as at 4 Hz, Random's levels 0.8 then 0.3), the factory presets (an
+// edit of the preset sets every saved value to the preset's, and the values
+// differ from it as the plug-in's presetModified says), and every edit
+// recorded.
 class StandInTarget : public EditTarget {
  public:
   struct Edit {
@@ -140,16 +145,29 @@ class StandInTarget : public EditTarget {
   }
   void beginEdit(int id) override { edits_.push_back({'b', id, 0.0}); }
   void performEdit(int id, double normalized) override {
-    values_[id] = normalized;
+    set(id, normalized);
     edits_.push_back({'p', id, normalized});
   }
   void endEdit(int id) override { edits_.push_back({'e', id, 0.0}); }
-  bool presetModified() override { return false; }
+  bool presetModified() override {
+    Settings settings;
+    for (ParamId id : kSavedIds) settings.plain[id] = toPlain(id, values_[id]);
+    settings.preset = presetIndexOf(toPlain(kPresetId, values_[kPresetId]));
+    return quorvel::presetModified(settings);
+  }
   void idle() override {}
 
   // Sets parameter `id` as a host would, unseen by the panel until it
-  // refreshes.
-  void set(int id, double normalized) { values_[id] = normalized; }
+  // refreshes; the preset sets every saved value to its own.
+  void set(int id, double normalized) {
+    values_[id] = normalized;
+    if (id != kPresetId) return;
+    const Settings chosen =
+        presetSettings(presetIndexOf(toPlain(kPresetId, normalized)));
+    for (ParamId saved : kSavedIds) {
+      values_[saved] = toNormalized(saved, chosen.plain[saved]);
+    }
+  }
   int gainsAsked() const { return gainsAsked_; }
 
   // Parameter `id` shows `text`, whatever its value.
@@ -246,16 +264,18 @@ std::string readArchive() {
   return data.str();
 }
 
-// The alpha of every pixel of a picture of the bundle at `scale`, read from
-// the committed archive's PNG file with cairo; empty when it cannot be read.
-struct Alpha {
+// Every pixel of a picture of the bundle at `scale`, as cairo reads the
+// committed archive's PNG file (0xAARRGGBB, premultiplied); empty when it
+// cannot be read.
+struct PictureImage {
   int width = 0;
   int height = 0;
-  std::vector<unsigned> values;
-  unsigned at(int x, int y) const { return values[y * width + x]; }
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t pixel(int x, int y) const { return pixels[y * width + x]; }
+  unsigned at(int x, int y) const { return pixel(x, y) >> 24; }  // alpha
 };
 
-Alpha pictureAlpha(layout::Picture picture, int scale) {
+PictureImage pictureImage(layout::Picture picture, int scale) {
   static const std::string archive = readArchive();
   const std::string png =
       tarMember(archive, std::string("./Contents/Resources/") +
@@ -274,30 +294,32 @@ Alpha pictureAlpha(layout::Picture picture, int scale) {
         return CAIRO_STATUS_SUCCESS;
       },
       &reading);
-  Alpha alpha;
+  PictureImage image;
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(surface);
-    alpha.width = cairo_image_surface_get_width(surface);
-    alpha.height = cairo_image_surface_get_height(surface);
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    const bool opaque =
+        cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    for (int y = 0; y < alpha.height; ++y) {
+    for (int y = 0; y < image.height; ++y) {
       const auto* row =
           reinterpret_cast<const std::uint32_t*>(data + y * stride);
-      for (int x = 0; x < alpha.width; ++x) {
-        alpha.values.push_back(row[x] >> 24);
+      for (int x = 0; x < image.width; ++x) {
+        image.pixels.push_back(opaque ? row[x] | 0xFF000000u : row[x]);
       }
     }
   }
   cairo_surface_destroy(surface);
-  return alpha;
+  return image;
 }
 
 // Rows of the tick marks of the meter's scale at `scale`, in device pixels
 // from the picture's top: where the alpha of its rightmost column, which
 // every tick reaches, is centred in each run.
 std::vector<double> tickRows(int scale) {
-  const Alpha picture = pictureAlpha(layout::kMeterScale, scale);
+  const PictureImage picture = pictureImage(layout::kMeterScale, scale);
   std::vector<double> rows;
   double weight = 0, sum = 0;
   for (int y = 0; y <= picture.height; ++y) {
@@ -316,15 +338,44 @@ std::vector<double> tickRows(int scale) {
 
 // Where a stepper's arrows are drawn, at `scale`: the first column after
 // the left one and the first column of the right one, in device pixels
-// from the picture's left edge.
-std::pair<int, int> drawnArrows(layout::Picture picture, int scale) {
-  const Alpha arrows = pictureAlpha(picture, scale);
-  int leftEnd = 0, rightStart = arrows.width;
-  for (int x = 0; x < arrows.width; ++x) {
-    for (int y = 0; y < arrows.height; ++y) {
-      if (arrows.at(x, y) == 0) continue;
-      if (x < arrows.width / 2) leftEnd = std::max(leftEnd, x + 1);
-      if (x >= arrows.width / 2) rightStart = std::min(rightStart, x);
+// from the view's left edge. They are its arrows picture's, or, for a
+// stepper with no pictures of its own (the preset's), drawn into the
+// picture of the view it lies on (the header): there the arrows are the
+// only pixels with more red than blue, where the glass, its border and the
+// header's strip all have less.
+std::pair<int, int> drawnArrows(const View& v, int scale) {
+  PictureImage picture;
+  int left = 0, top = 0;
+  std::function<bool(int, int)> inked;
+  if (v.pictures[1] != layout::kNoPicture) {
+    picture = pictureImage(v.pictures[1], scale);
+    inked = [&](int x, int y) { return picture.at(x, y) > 0; };
+  } else {
+    for (const View& under : kViews) {
+      if (under.kind == ViewKind::kPicture && under.x <= v.x &&
+          under.y <= v.y && under.x + under.width >= v.x + v.width &&
+          under.y + under.height >= v.y + v.height) {
+        picture = pictureImage(under.pictures[0], scale);
+        left = (v.x - under.x) * scale;
+        top = (v.y - under.y) * scale;
+      }
+    }
+    inked = [&](int x, int y) {
+      const std::uint32_t p = picture.pixel(left + x, top + y);
+      return (p >> 16 & 255) > (p & 255);
+    };
+  }
+  const int width = v.width * scale;
+  const int height = v.height * scale;
+  if (picture.width < left + width || picture.height < top + height) {
+    return {0, width};
+  }
+  int leftEnd = 0, rightStart = width;
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      if (!inked(x, y)) continue;
+      if (x < width / 2) leftEnd = std::max(leftEnd, x + 1);
+      if (x >= width / 2) rightStart = std::min(rightStart, x);
     }
   }
   return {leftEnd, rightStart};
@@ -356,18 +407,25 @@ std::vector<double> valuesToTry(int id) {
 TEST(PanelTest, EveryValueOfEveryDisplayFitsBetweenItsArrowsWithAMargin) {
   int steppers = 0;
   std::vector<int> ids;
+  // The kinds of display whose margins are printed.
+  enum Kind { kStepperKind, kValueKind, kPresetKind, kKinds };
+  const char* kindNames[kKinds] = {
+      "steppers", "value displays",
+      "the preset's display, every name with and without the mark"};
   for (int scale : {1, 2}) {
-    // The narrowest margins, of the steppers (0) and the value displays
-    // (1): from the text's room as measured and as drawn, and from what
-    // the pictures draw at the ends.
-    double narrowest[2] = {1e9, 1e9};
-    std::string narrowestText[2];
-    double narrowestDrawn[2] = {1e9, 1e9};
-    double narrowestFromArrows = 1e9;
+    // The narrowest margins of each kind: from the text's room as measured
+    // and as drawn, and from what the pictures draw at the ends.
+    double narrowest[kKinds] = {1e9, 1e9, 1e9};
+    std::string narrowestText[kKinds];
+    double narrowestDrawn[kKinds] = {1e9, 1e9, 1e9};
+    double narrowestFromArrows[kKinds] = {1e9, 1e9, 1e9};
     for (int index = 0; index < layout::kViewCount; ++index) {
       const View& v = kViews[index];
       if (!showsText(v)) continue;
-      const int kind = v.kind == ViewKind::kStepper ? 0 : 1;
+      const bool preset = v.parameter == layout::kPresetParameter;
+      const int kind = preset                         ? kPresetKind
+                       : v.kind == ViewKind::kStepper ? kStepperKind
+                                                      : kValueKind;
       steppers += v.kind == ViewKind::kStepper;
       if (scale == 1) ids.push_back(v.parameter);
       StandInTarget target;
@@ -381,49 +439,65 @@ TEST(PanelTest, EveryValueOfEveryDisplayFitsBetweenItsArrowsWithAMargin) {
       // And where the arrows are drawn.
       std::pair<int, int> drawn = {0, v.width * scale};
       if (v.kind == ViewKind::kStepper) {
-        drawn = drawnArrows(v.pictures[1], scale);
+        drawn = drawnArrows(v, scale);
         ASSERT_GT(drawn.first, 0) << "no arrows read";
         ASSERT_LT(drawn.second, v.width * scale) << "no arrows read";
         EXPECT_LE(drawn.first, from) << "an arrow drawn in the text's room";
         EXPECT_GE(drawn.second, to) << "an arrow drawn in the text's room";
       }
       std::vector<std::string> shownTexts;
-      for (double value : valuesToTry(v.parameter)) {
-        panel.show(v.parameter, value);
-        char full[64];
-        target.text(v.parameter, value, full, sizeof full);
-        const FittedText shown = panel.valueText(index);
-        SCOPED_TRACE(testing::Message()
-                     << "scale " << scale << ", view " << index << " \"" << full
-                     << "\" shown as \"" << shown.text << "\" at "
-                     << shown.size);
-        const Ink ink = inkOf(panel, index);
-        const double margin = std::min(ink.left - from, to - ink.right);
-        EXPECT_GE(margin, Panel::kTextMargin * scale - 1e-9);
-        // And where the panel really draws it.
-        const auto [left, right] = drawnColumns(panel, index);
-        ASSERT_GE(left, 0) << "nothing drawn";
-        EXPECT_GE(left, std::floor(ink.left));
-        EXPECT_LE(right + 1, std::ceil(ink.right));
-        if (margin < narrowest[kind]) {
-          narrowest[kind] = margin;
-          narrowestText[kind] = shown.text;
+      // The preset's names also with the mark of values changed since.
+      for (bool modified : {false, true}) {
+        if (modified && !preset) continue;
+        panel.showPresetModified(modified);
+        for (double value : valuesToTry(v.parameter)) {
+          panel.show(v.parameter, value);
+          char full[64];
+          panel.fullText(index, full, sizeof full);
+          const FittedText shown = panel.valueText(index);
+          SCOPED_TRACE(testing::Message()
+                       << "scale " << scale << ", view " << index << " \""
+                       << full << "\" shown as \"" << shown.text << "\" at "
+                       << shown.size);
+          if (modified) {
+            char name[64];
+            target.text(v.parameter, value, name, sizeof name);
+            EXPECT_EQ(std::string(full), name + std::string(" *"));
+          }
+          const Ink ink = inkOf(panel, index);
+          const double margin = std::min(ink.left - from, to - ink.right);
+          EXPECT_GE(margin, Panel::kTextMargin * scale - 1e-9);
+          // And where the panel really draws it.
+          const auto [left, right] = drawnColumns(panel, index);
+          ASSERT_GE(left, 0) << "nothing drawn";
+          EXPECT_GE(left, std::floor(ink.left));
+          EXPECT_LE(right + 1, std::ceil(ink.right));
+          if (margin < narrowest[kind]) {
+            narrowest[kind] = margin;
+            narrowestText[kind] = shown.text;
+          }
+          narrowestDrawn[kind] =
+              std::min({narrowestDrawn[kind], left - from, to - (right + 1)});
+          if (v.kind == ViewKind::kStepper) {
+            narrowestFromArrows[kind] =
+                std::min({narrowestFromArrows[kind], left - drawn.first + 0.0,
+                          drawn.second - (right + 1.0)});
+          }
+          // The text itself where it fits, else its short form; never less
+          // than the smallest letters.
+          EXPECT_GE(shown.size, v.textSize * kSmallestShare - 1e-9);
+          if (inkWidth(full, v.textSize) <= Panel::textRoom(v)) {
+            EXPECT_STREQ(shown.text, full);
+            EXPECT_EQ(shown.size, v.textSize);
+          }
+          // Each preset's name shows whole, mark and all, at the
+          // displays' letter size.
+          if (preset) {
+            EXPECT_STREQ(shown.text, full);
+            EXPECT_EQ(shown.size, v.textSize);
+          }
+          shownTexts.push_back(upper(shown.text));
         }
-        narrowestDrawn[kind] =
-            std::min({narrowestDrawn[kind], left - from, to - (right + 1)});
-        if (v.kind == ViewKind::kStepper) {
-          narrowestFromArrows =
-              std::min({narrowestFromArrows, left - drawn.first + 0.0,
-                        drawn.second - (right + 1.0)});
-        }
-        // The text itself where it fits, else its short form; never less
-        // than the smallest letters.
-        EXPECT_GE(shown.size, v.textSize * kSmallestShare - 1e-9);
-        if (inkWidth(full, v.textSize) <= Panel::textRoom(v)) {
-          EXPECT_STREQ(shown.text, full);
-          EXPECT_EQ(shown.size, v.textSize);
-        }
-        shownTexts.push_back(upper(shown.text));
       }
       if (quorvel::stepCount(v.parameter) > 0) {
         // Every entry stays told apart from the others.
@@ -434,21 +508,24 @@ TEST(PanelTest, EveryValueOfEveryDisplayFitsBetweenItsArrowsWithAMargin) {
       }
     }
     // Not checked: the figures, printed.
+    for (int kind : {kStepperKind, kPresetKind}) {
+      std::printf(
+          "scale %d, %s: narrowest margin from the arrow areas %.2f px "
+          "(\"%s\"), %.0f px as drawn; %.0f px from the arrows as drawn\n",
+          scale, kindNames[kind], narrowest[kind], narrowestText[kind].c_str(),
+          narrowestDrawn[kind], narrowestFromArrows[kind]);
+    }
     std::printf(
-        "scale %d, steppers: narrowest margin from the arrow areas %.2f px "
-        "(\"%s\"), %.0f px as drawn; %.0f px from the arrows as drawn\n",
-        scale, narrowest[0], narrowestText[0].c_str(), narrowestDrawn[0],
-        narrowestFromArrows);
-    std::printf(
-        "scale %d, value displays: narrowest margin from the edges %.2f px "
+        "scale %d, %s: narrowest margin from the edges %.2f px "
         "(\"%s\"), %.0f px as drawn\n",
-        scale, narrowest[1], narrowestText[1].c_str(), narrowestDrawn[1]);
+        scale, kindNames[kValueKind], narrowest[kValueKind],
+        narrowestText[kValueKind].c_str(), narrowestDrawn[kValueKind]);
   }
   EXPECT_GT(steppers, 0) << "no stepper on the panel";
-  // Every parameter the panel shows as text was tried, the shapes' among
-  // them.
+  // Every parameter the panel shows as text was tried, the shapes' and the
+  // presets' among them.
   for (int id : {kRateId, kDepthId, kDivisionId, kShapeId, kSmoothingId,
-                 kSpreadId, kOffsetId}) {
+                 kSpreadId, kOffsetId, kPresetId}) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end())
         << "no display shows parameter " << id;
   }
@@ -530,35 +607,47 @@ TEST(PanelTest, AnyTextFitsAStepper) {
       }(),
       "\xC3\x9C" "ber sanft \xC3\xBC" "ber alles",
   };
-  int index = -1;
+  // Every stepper, the preset's with and without the mark of values
+  // changed since it was chosen.
+  std::vector<int> steppers;
   for (int i = 0; i < layout::kViewCount; ++i) {
-    if (kViews[i].kind == ViewKind::kStepper) index = i;
+    if (kViews[i].kind == ViewKind::kStepper) steppers.push_back(i);
   }
-  ASSERT_GE(index, 0);
-  const View& v = kViews[index];
-  for (int scale : {1, 2}) {
-    for (const std::string& text : texts) {
-      SCOPED_TRACE(testing::Message()
-                   << "scale " << scale << " \"" << text << "\"");
-      StandInTarget target;
-      target.replaceText(v.parameter, text);
-      Panel panel(kCairo, target);
-      panel.setScale(scale);
-      const FittedText shown = panel.valueText(index);
-      const Ink ink = inkOf(panel, index);
-      EXPECT_GE(
-          ink.left,
-          (Panel::kStepperArrowWidth + Panel::kTextMargin) * scale - 1e-9);
-      EXPECT_LE(
-          ink.right,
-          (v.width - Panel::kStepperArrowWidth - Panel::kTextMargin) * scale +
-              1e-9);
-      EXPECT_GE(shown.size, v.textSize * kSmallestShare - 1e-9);
-      // Something shows of every text that has something to show, cut
-      // between its characters.
-      const bool blank = text.find_first_not_of(' ') == std::string::npos;
-      EXPECT_EQ(shown.text[0] == '\0', blank);
-      EXPECT_TRUE(wellFormed(shown.text)) << shown.text;
+  ASSERT_FALSE(steppers.empty());
+  for (int index : steppers) {
+    const View& v = kViews[index];
+    for (bool modified : {false, true}) {
+      if (modified && v.parameter != layout::kPresetParameter) continue;
+      for (int scale : {1, 2}) {
+        for (const std::string& text : texts) {
+          SCOPED_TRACE(testing::Message()
+                       << "view " << index << (modified ? " marked" : "")
+                       << ", scale " << scale << " \"" << text << "\"");
+          StandInTarget target;
+          target.replaceText(v.parameter, text);
+          Panel panel(kCairo, target);
+          panel.setScale(scale);
+          panel.showPresetModified(modified);
+          const FittedText shown = panel.valueText(index);
+          const Ink ink = inkOf(panel, index);
+          EXPECT_GE(
+              ink.left,
+              (Panel::kStepperArrowWidth + Panel::kTextMargin) * scale - 1e-9);
+          EXPECT_LE(ink.right,
+                    (v.width - Panel::kStepperArrowWidth - Panel::kTextMargin) *
+                            scale +
+                        1e-9);
+          EXPECT_GE(shown.size, v.textSize * kSmallestShare - 1e-9);
+          // Something shows of every text that has something to show, cut
+          // between its characters; and the mark, whatever the text.
+          const bool blank = text.find_first_not_of(' ') == std::string::npos;
+          EXPECT_EQ(shown.text[0] == '\0', blank && !modified);
+          EXPECT_TRUE(wellFormed(shown.text)) << shown.text;
+          if (modified) {
+            EXPECT_NE(std::strchr(shown.text, '*'), nullptr) << shown.text;
+          }
+        }
+      }
     }
   }
 }
@@ -911,6 +1000,224 @@ TEST(PanelTest, NewControlsTakeTheirPointsAndGestures) {
     }
     ASSERT_GE(target.edits().size(), 3u);
     EXPECT_EQ(panel.shown(kOffsetId), 0.0);
+  }
+}
+
+// The preset's display, or -1.
+int presetView() { return viewOf(ViewKind::kStepper, kPresetId); }
+
+// Preset `index`'s value of the preset parameter.
+double presetValueOf(int index) {
+  return static_cast<double>(index) / (kPresetCount - 1);
+}
+
+TEST(PanelTest, ThePresetsDisplaySitsInTheHeaderBetweenTitleAndBypass) {
+  static_assert(layout::kPresetParameter == kPresetId);
+  const int index = presetView();
+  ASSERT_GE(index, 0);
+  const View& v = kViews[index];
+  const View& header = kViews[0];
+  const View& title = kViews[labelSaying("QUORVEL 1.1.7")];
+  const View& bypass = kViews[viewOf(ViewKind::kArea, kBypassId)];
+  ASSERT_EQ(header.pictures[0], layout::kHeader);
+  // In the header, centred on the panel, clear of the title's letters
+  // and of the Bypass area.
+  EXPECT_GE(v.y, header.y);
+  EXPECT_LE(v.y + v.height, header.y + header.height);
+  EXPECT_EQ(2 * v.x + v.width, layout::kPanelWidth);
+  const double titleInk =
+      title.x + (title.width + inkWidth(title.text, title.textSize)) / 2;
+  EXPECT_GT(v.x, titleInk + 8) << "crowds the title";
+  EXPECT_LT(v.x + v.width, bypass.x - 8) << "crowds Bypass";
+  // Every point of it steps the presets, and nothing else does.
+  for (int scale : {1, 2}) {
+    StandInTarget target;
+    Panel panel(kCairo, target);
+    panel.setScale(scale);
+    for (int y = v.y; y < v.y + v.height; ++y) {
+      for (int x = v.x; x < v.x + v.width; ++x) {
+        SCOPED_TRACE(testing::Message()
+                     << "scale " << scale << " at " << x << ", " << y);
+        ASSERT_EQ(panel.controlAt(x * scale, y * scale), index);
+      }
+    }
+    for (const auto& [x, y] :
+         {std::pair{v.x - 1, v.y + 12}, std::pair{v.x + v.width, v.y + 12},
+          std::pair{v.x + 100, v.y - 1},
+          std::pair{v.x + 100, v.y + v.height}}) {
+      SCOPED_TRACE(testing::Message()
+                   << "scale " << scale << " outside, at " << x << ", " << y);
+      EXPECT_EQ(panel.controlAt(x * scale, y * scale), -1);
+    }
+  }
+}
+
+TEST(PanelTest, ThePresetsArrowsAndNameStepThePresetsAsEditsOfTheParameter) {
+  const int index = presetView();
+  ASSERT_GE(index, 0);
+  const View& v = kViews[index];
+  for (int scale : {1, 2}) {
+    StandInTarget target;
+    Panel panel(kCairo, target);
+    panel.setScale(scale);
+    panel.refresh(0.0);
+    // Each row from where the one before left the preset: the preset it
+    // chooses, or -1 for no edit at all.
+    struct Step {
+      const char* name;
+      int x;  // panel units from the display's left edge
+      Button button;
+      int hostChooses;  // before the press, by the host; -1 for none
+      int chosen;
+    };
+    const Step steps[] = {
+        {"the name goes on to the next", v.width / 2, Button::kLeft, -1, 1},
+        {"its right end too", v.width - 25, Button::kLeft, -1, 2},
+        {"the right arrow steps on", v.width - 6, Button::kLeft, -1, 3},
+        {"the right arrow's inner edge", v.width - 24, Button::kLeft, -1, 4},
+        {"the left arrow steps back", 6, Button::kLeft, -1, 3},
+        {"the left arrow's inner edge", 23, Button::kLeft, -1, 2},
+        {"the left arrow again", 1, Button::kLeft, -1, 1},
+        {"the left arrow to the first", 12, Button::kLeft, -1, 0},
+        {"the left arrow at the first leaves it", 6, Button::kLeft, -1, -1},
+        {"the wheel up leaves it", v.width / 2, Button::kWheelUp, -1, -1},
+        {"the wheel down leaves it", 6, Button::kWheelDown, -1, -1},
+        {"the wheel on an arrow leaves it", v.width - 6, Button::kWheelUp, -1,
+         -1},
+        {"after the host chose the last, the right arrow leaves it",
+         v.width - 6, Button::kLeft, kPresetCount - 1, -1},
+        {"the name at the last goes round to the first", v.width / 2,
+         Button::kLeft, -1, 0},
+        {"after the host chose Sidechain Pump, the left arrow", 6,
+         Button::kLeft, 13, 12},
+        {"and the name", 40, Button::kLeft, -1, 13},
+    };
+    std::uint32_t time = 0;
+    int shown = 0;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(testing::Message()
+                   << "scale " << scale << ", " << step.name);
+      if (step.hostChooses >= 0) {
+        target.set(kPresetId, presetValueOf(step.hostChooses));
+        panel.refresh(0.0);
+        shown = step.hostChooses;
+      }
+      target.edits().clear();
+      panel.dirty().clear();
+      time += 1000;  // never a double-click
+      panel.press((v.x + step.x) * scale, (v.y + 12) * scale, step.button,
+                  false, time);
+      panel.release(step.button);
+      const std::vector<StandInTarget::Edit>& edits = target.edits();
+      if (step.chosen < 0) {
+        EXPECT_TRUE(edits.empty());
+        EXPECT_TRUE(panel.dirty().empty());
+      } else {
+        ASSERT_EQ(edits.size(), 3u);
+        EXPECT_EQ(edits[0].kind, 'b');
+        EXPECT_EQ(edits[1].kind, 'p');
+        EXPECT_EQ(edits[2].kind, 'e');
+        for (const auto& e : edits) EXPECT_EQ(e.id, kPresetId);
+        // Entry i of the 16 at i / 15, exactly.
+        EXPECT_EQ(edits[1].value, step.chosen / 15.0);
+        shown = step.chosen;
+        // The display drawn again.
+        bool marked = false;
+        for (int i = 0; i < panel.dirty().count(); ++i) {
+          marked = marked || overlaps(panel.dirty()[i],
+                                      {v.x * scale, v.y * scale,
+                                       v.width * scale, v.height * scale});
+        }
+        EXPECT_TRUE(marked);
+      }
+      // The chosen preset's name, whole, with no mark: the preset set
+      // every value.
+      EXPECT_EQ(panel.shown(kPresetId), presetValueOf(shown));
+      EXPECT_STREQ(panel.valueText(index).text, presetName(shown));
+      EXPECT_FALSE(panel.shownPresetModified());
+    }
+  }
+}
+
+TEST(PanelTest, ThePresetsNameIsMarkedWhileAValueDiffersFromThePresets) {
+  const int index = presetView();
+  const int depthKnob = viewOf(ViewKind::kKnob, kDepthId);
+  ASSERT_GE(index, 0);
+  ASSERT_GE(depthKnob, 0);
+  const View& v = kViews[index];
+  const View& knob = kViews[depthKnob];
+  const View& shapeView = kViews[viewOf(ViewKind::kStepper, kShapeId)];
+  const PixelRect display = {v.x, v.y, v.width, v.height};
+  // Each row acts, then the panel shows the preset's name (Chopper 1/8,
+  // Depth 100 %, Square) with or without the mark; the display is drawn
+  // again exactly when the mark comes or goes.
+  struct Case {
+    const char* name;
+    std::function<void(StandInTarget&, Panel&, std::uint32_t)> act;
+    bool modified;
+  };
+  const auto wheel = [](const View& on, Button button) {
+    return [&on, button](StandInTarget&, Panel& panel, std::uint32_t time) {
+      panel.press((on.x + on.width / 2) * panel.scale(),
+                  (on.y + on.height / 2) * panel.scale(), button, false, time);
+      panel.release(button);
+    };
+  };
+  const auto host = [](int id, double value) {
+    return [id, value](StandInTarget& target, Panel& panel, std::uint32_t) {
+      target.set(id, value);
+      panel.refresh(0.0);
+    };
+  };
+  const auto refresh = [](StandInTarget&, Panel& panel, std::uint32_t) {
+    panel.refresh(0.0);
+  };
+  const Case cases[] = {
+      {"the panel's wheel on Depth: 99 %", wheel(knob, Button::kWheelDown),
+       true},
+      {"a refresh with nothing new", refresh, true},
+      {"the wheel back to 100 %", wheel(knob, Button::kWheelUp), false},
+      {"the host sets Depth to 50 %", host(kDepthId, 0.5), true},
+      {"the host sets it back to 100 %", host(kDepthId, 1.0), false},
+      {"the host sets Depth to 99.99 %, which shows as 100.0 %",
+       host(kDepthId, 0.9999), false},
+      {"the panel's wheel on Shape: Ramp Up",
+       wheel(shapeView, Button::kWheelUp), true},
+      {"the host chooses the preset again", host(kPresetId, presetValueOf(3)),
+       false},
+      {"the host sets Bypass, which the preset also sets", host(kBypassId, 1.0),
+       true},
+      {"and off again", host(kBypassId, 0.0), false},
+      {"the Cycle position moves, which no preset sets", host(kCycleId, 0.4),
+       false},
+  };
+  for (int scale : {1, 2}) {
+    StandInTarget target;
+    target.set(kPresetId, presetValueOf(3));
+    Panel panel(kCairo, target);
+    panel.setScale(scale);
+    panel.refresh(0.0);
+    ASSERT_STREQ(panel.valueText(index).text, "Chopper 1/8");
+    std::uint32_t time = 0;
+    bool was = false;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << c.name);
+      panel.dirty().clear();
+      time += 1000;
+      c.act(target, panel, time);
+      EXPECT_EQ(panel.shownPresetModified(), c.modified);
+      EXPECT_STREQ(panel.valueText(index).text,
+                   c.modified ? "Chopper 1/8 *" : "Chopper 1/8");
+      bool marked = false;
+      for (int i = 0; i < panel.dirty().count(); ++i) {
+        marked =
+            marked || overlaps(panel.dirty()[i],
+                               {display.x * scale, display.y * scale,
+                                display.width * scale, display.height * scale});
+      }
+      EXPECT_EQ(marked, c.modified != was);
+      was = c.modified;
+    }
   }
 }
 

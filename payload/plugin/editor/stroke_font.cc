@@ -57,6 +57,8 @@ const Glyph kGlyphs[] = {
     {'+', "1333 2224"},
     {'/', "4006"},
     {'%', "4006 0010110100 3545463635"},
+    // Raised, as marks are: three strokes crossing at the line's third.
+    {'*', "2024 0143 0341"},
     // A small ring at the top of the line.
     {kDegreeSign, "1021120110"},
 };
