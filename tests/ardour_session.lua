@@ -13,6 +13,9 @@
 -- output is read in short windows. These names are not the plug-in's:
 --
 --   Track=mono        moves to a mono track with a plug-in of its own
+--   Preset=URI        loads the plug-in's preset that Ardour knows by this
+--                     URI (for a VST3 plug-in's factory presets
+--                     VST3-P:<unique id>:NNNN, NNNN its number from 0000)
 --   Transport=roll    plays the session from its start while the case is
 --                     read (the track's input is heard throughout)
 --   Window=SAMPLES    the length of this case's windows (else 4,800)
@@ -29,8 +32,16 @@
 --                                      to a new session
 --   param NAME LOWER UPPER             the range of each of its parameters,
 --                                      in a new session
+--   preset URI BY_LABEL LABEL          each preset Ardour offers for it, in a
+--                                      new session, by URI from 0000 up to
+--                                      the first number it has none for; and
+--                                      the URI Ardour finds by its label
+--                                      ("-" for none)
 --   value CASE NAME VALUE              each parameter's value once the case's
---                                      settings are made
+--                                      settings are made and the plug-in has
+--                                      settled (at once when no audio runs)
+--   chosen CASE URI LABEL              the preset Ardour last loaded into the
+--                                      plug-in ("-" for none)
 --   level CASE CHANNEL LOWEST HIGHEST  the quietest and loudest windows
 --   window CASE FROM TO LEVEL LEVEL    each window while rolling: where the
 --                                      transport was when it began and when
@@ -155,7 +166,7 @@ local function windowPeaks(meter, length)
 end
 
 -- The controls of the plug-in `processor` by name, in the order of its
--- parameters; prints their ranges when `announce`.
+-- parameters, and the plug-in itself; prints their ranges when `announce`.
 local function controlsOf(processor, announce)
   local insert = processor:to_insert()
   local instance = insert:plugin(0)
@@ -176,10 +187,11 @@ local function controlsOf(processor, announce)
       table.insert(controls, {name = name, control = control})
     end
   end
-  return controls
+  return controls, instance
 end
 
--- Adds the plug-in to `track`; its controls, as controlsOf gives them.
+-- Adds the plug-in to `track`; its controls and itself, as controlsOf gives
+-- them.
 local function addPlugin(track, announce)
   local plugin = ARDOUR.LuaAPI.new_plugin(session, pluginName,
                                           ARDOUR.PluginType[pluginType], "")
@@ -188,6 +200,39 @@ local function addPlugin(track, announce)
     fail("could not add " .. pluginName)
   end
   return controlsOf(plugin, announce)
+end
+
+-- Prints the presets Ardour offers for the plug-in `instance`: the URIs of
+-- its factory presets, by number from 0000 up to the first it has none for.
+local function listPresets(instance)
+  for n = 0, 9999 do
+    local uri = string.format("VST3-P:%s:%04d", instance:unique_id(), n)
+    local preset = instance:preset_by_uri(uri)
+    if not preset then break end
+    local byLabel = instance:preset_by_label(preset.label)
+    print(string.format("preset %s %s %s", preset.uri,
+                        byLabel and byLabel.uri or "-", preset.label))
+  end
+end
+
+-- Loads the preset Ardour knows by `uri` into the plug-in `instance`.
+local function loadPreset(instance, uri)
+  local preset = instance:preset_by_uri(uri)
+  if not preset then fail("no preset " .. uri) end
+  if not instance:load_preset(preset) then fail("could not load " .. uri) end
+end
+
+-- Prints each of `controls`' values and the preset Ardour last loaded into
+-- `instance`, for the case `name`.
+local function printValues(name, controls, instance)
+  for _, c in ipairs(controls) do
+    print(string.format("value %s %s %.9g", name, c.name:gsub("%s", "_"),
+                        c.control:get_value()))
+  end
+  local chosen = instance:last_preset()
+  print(string.format("chosen %s %s %s", name,
+                      chosen.uri ~= "" and chosen.uri or "-",
+                      chosen.label ~= "" and chosen.label or "-"))
 end
 
 -- Prints the quietest and loudest of the windows of `length` samples on
@@ -224,19 +269,20 @@ local function measure(name, meter, length, rolling, untilSeconds)
   end
 end
 
-local track, controls
+local track, controls, instance
 if reopened then
   track = session:route_by_name("Sine")
   if track:isnil() then fail("no track Sine in the saved session") end
   local processor = track:nth_plugin(0)
   if processor:isnil() then fail("no plug-in on the saved track") end
-  controls = controlsOf(processor, false)
+  controls, instance = controlsOf(processor, false)
 else
   track = newTrack(2, "Sine")
   waitSamples(kSettle)
   local dry = windowPeaks(track:peak_meter(), kWindow)
   for c = 1, 2 do print(string.format("dry %d %.2f", c, dry[c])) end
-  controls = addPlugin(track, true)
+  controls, instance = addPlugin(track, true)
+  listPresets(instance)
 end
 
 local engineRuns = true
@@ -247,7 +293,9 @@ for c = 5, #arg do
   for param, value in settings:gmatch("([^,=]+)=([^,]+)") do
     if param == "Track" and value == "mono" then
       track = newTrack(1, "Mono")
-      controls = addPlugin(track, false)
+      controls, instance = addPlugin(track, false)
+    elseif param == "Preset" then
+      loadPreset(instance, value)
     elseif param == "Transport" and value == "roll" then
       rolling = true
     elseif param == "Window" then
@@ -268,10 +316,6 @@ for c = 5, #arg do
       control:set_value(tonumber(value), PBD.GroupControlDisposition.NoGroup)
     end
   end
-  for _, c in ipairs(controls) do
-    print(string.format("value %s %s %.9g", name, c.name:gsub("%s", "_"),
-                        c.control:get_value()))
-  end
   if engineRuns then
     if rolling then
       session:request_locate(0, false,
@@ -285,6 +329,9 @@ for c = 5, #arg do
                 "start rolling")
     end
     waitSamples(kSettle)
+    -- Ardour learns the values a preset sets from the plug-in's output
+    -- parameter changes, in the block that takes the preset.
+    printValues(name, controls, instance)
     measure(name, track:peak_meter(), length, rolling, untilSeconds)
     if rolling then
       session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
@@ -292,6 +339,8 @@ for c = 5, #arg do
                 "stop rolling")
       waitSamples(kSettle)
     end
+  else
+    printValues(name, controls, instance)
   end
 end
 

@@ -1,5 +1,6 @@
 // Quorvel in a real host: after the utility installs it, Ardour's VST3
-// scanner lists it and a headless Ardour session plays a sine through it.
+// scanner lists it and a headless Ardour session plays a sine through it,
+// lists its factory presets and loads them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include "plugin/vst3/units.h"
+#include "plugin_host.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -165,14 +169,24 @@ struct Window {
   std::array<double, 2> levels;
 };
 
-// What a session run printed: the dry level, the plug-in's parameter ranges,
-// its values once each case's settings were made, the quietest and loudest
-// windows of each case, by channel, and the windows of the cases read while
-// rolling.
+// A preset Ardour offers: its URI, the URI Ardour finds by its label, and
+// the label ("-" for none).
+struct Preset {
+  std::string uri;
+  std::string byLabel;
+  std::string label;
+};
+
+// What a session run printed: the dry level, the plug-in's parameter ranges
+// and presets, its values and the preset last loaded once each case's
+// settings were made, the quietest and loudest windows of each case, by
+// channel, and the windows of the cases read while rolling.
 struct SessionReadings {
   std::map<int, double> dry;
   std::map<std::string, std::pair<double, double>> ranges;
+  std::vector<Preset> presets;
   std::map<std::pair<std::string, std::string>, double> values;
+  std::map<std::string, Preset> chosen;  // by case; byLabel left empty
   std::map<std::pair<std::string, int>, std::pair<double, double>> levels;
   std::map<std::string, std::vector<Window>> windows;
 };
@@ -185,6 +199,15 @@ double number(std::istream& words) {
   char* end = nullptr;
   const double value = std::strtod(word.c_str(), &end);
   return word.empty() || *end != '\0' ? std::nan("") : value;
+}
+
+// The rest of a line from `words` on, without the space before it and the
+// terminal's carriage return after it.
+std::string rest(std::istream& words) {
+  std::string text;
+  std::getline(words >> std::ws, text);
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return text;
 }
 
 SessionReadings parseReadings(const std::string& output) {
@@ -202,9 +225,19 @@ SessionReadings parseReadings(const std::string& output) {
       words >> name;
       readings.ranges[name].first = number(words);
       readings.ranges[name].second = number(words);
+    } else if (kind == "preset") {
+      Preset preset;
+      words >> preset.uri >> preset.byLabel;
+      preset.label = rest(words);
+      readings.presets.push_back(preset);
     } else if (kind == "value") {
       words >> name >> parameter;
       readings.values[{name, parameter}] = number(words);
+    } else if (kind == "chosen") {
+      Preset chosen;
+      words >> name >> chosen.uri;
+      chosen.label = rest(words);
+      readings.chosen[name] = chosen;
     } else if (kind == "level") {
       words >> name >> channel;
       auto& level = readings.levels[{name, channel}];
@@ -316,22 +349,25 @@ enum class Gate {
   kNotGate,  // shut less than 40 % of the time
 };
 
-// What the quiet stretches of a case read while rolling, synced to the song,
-// must show: a cycle of the song's length, and where in it each channel is
-// quietest.
+// What the quiet stretches of a case read while rolling must show: a cycle
+// of a length, and for a cycle synced to the song, where in it each channel
+// is quietest. A cycle that runs free of the song starts wherever it
+// happens to: then only its length, and whether the channels alternate,
+// are checked.
 struct Rolling {
   const char* name;
   int window;        // samples each window holds at least
-  double cycle;      // seconds
+  double cycle;      // seconds of the song
   double left;       // seconds into each cycle the left channel is quietest
-  double right;      // and the right
+  double right;      // and the right (running free, only whether they differ)
   double tolerance;  // seconds, either way
   Gate gate;
+  bool freeRunning = false;
 };
 
 // Checks a case read while rolling against `r`: each channel quietest where
-// `r` says, once a cycle; when left and right differ, their quiet stretches
-// alternating half a cycle apart; and the gate.
+// `r` says (unless it runs free), once a cycle; when left and right differ,
+// their quiet stretches alternating half a cycle apart; and the gate.
 void expectRolling(const Rolling& r, const SessionReadings& readings,
                    const std::string& output) {
   SCOPED_TRACE(r.name);
@@ -358,8 +394,10 @@ void expectRolling(const Rolling& r, const SessionReadings& readings,
     for (size_t i = 0; i < centres.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "quiet at " << centres[i] << " s");
       const double into = std::fmod(centres[i], r.cycle);
-      EXPECT_LE(std::abs(std::remainder(into - quietest, r.cycle)),
-                r.tolerance);
+      if (!r.freeRunning) {
+        EXPECT_LE(std::abs(std::remainder(into - quietest, r.cycle)),
+                  r.tolerance);
+      }
       if (i > 0) {
         EXPECT_NEAR(centres[i] - centres[i - 1], r.cycle, r.tolerance);
       }
@@ -584,6 +622,234 @@ TEST_F(ArdourTest, SessionSavedAfterTheEngineStoppedOpensWithItsValues) {
       {caseOf("running", "", running, ""),
        caseOf("stopped", "Engine=stop", stopped, "Session=save")},
       {"running"});
+}
+
+// The module's own account of its presets: the processor's class id, which
+// Ardour names the plug-in by, and the names of the presets in its program
+// list, in order, as its controller gives them through IUnitInfo.
+struct OwnPresets {
+  std::string uid;
+  std::vector<std::string> names;
+};
+
+// A reference to an object the module made, released when it goes.
+template <typename Interface>
+class Reference {
+ public:
+  explicit Reference(void* object) : object_(static_cast<Interface*>(object)) {}
+  Reference(const Reference&) = delete;
+  Reference& operator=(const Reference&) = delete;
+  ~Reference() {
+    if (object_ != nullptr) object_->release();
+  }
+
+  Interface* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  Interface* object_;
+};
+
+const char* iid(const vst3::Uid& uid) {
+  return reinterpret_cast<const char*>(uid.bytes);
+}
+
+// Loads the module at `path` in this process and asks it of its presets.
+OwnPresets ownPresets(const fs::path& path) {
+  OwnPresets own;
+  PluginModule module(path);
+  if (!module.loaded() || module.factory() == nullptr) {
+    ADD_FAILURE() << "could not load " << path;
+    return own;
+  }
+  vst3::IPluginFactory* factory = module.factory();
+  void* made = nullptr;
+  for (int i = 0; i < factory->countClasses(); ++i) {
+    vst3::PClassInfo info;
+    if (factory->getClassInfo(i, &info) != vst3::kResultOk) continue;
+    const std::string category = info.category;
+    if (category == "Audio Module Class") own.uid = hexId(info.cid);
+    if (category == "Component Controller Class" && made == nullptr) {
+      EXPECT_EQ(factory->createInstance(info.cid,
+                                        iid(vst3::kIEditControllerIid), &made),
+                vst3::kResultOk);
+    }
+  }
+  Reference<vst3::IEditController> controller(made);
+  if (!controller) {
+    ADD_FAILURE() << "no controller in " << path;
+    return own;
+  }
+  EXPECT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+  {
+    void* asked = nullptr;
+    controller->queryInterface(iid(vst3::kIUnitInfoIid), &asked);
+    Reference<vst3::IUnitInfo> units(asked);
+    vst3::ProgramListInfo list{};
+    if (!units || units->getProgramListCount() != 1 ||
+        units->getProgramListInfo(0, list) != vst3::kResultOk) {
+      ADD_FAILURE() << "the controller lists not exactly one program list";
+    } else {
+      for (int i = 0; i < list.programCount; ++i) {
+        vst3::String128 name{};
+        EXPECT_EQ(units->getProgramName(list.id, i, name), vst3::kResultOk);
+        own.names.push_back(narrow(name));
+      }
+    }
+  }
+  controller->terminate();
+  return own;
+}
+
+// A factory preset loaded in a session: the case, the preset's name, the
+// values of the saved parameters it sets, in the units Ardour shows, the
+// values it is loaded over, each unlike the preset's, and what its sound
+// must show.
+struct PresetCase {
+  const char* name;
+  const char* preset;
+  std::vector<Value> values;
+  std::vector<Value> before;
+  Rolling heard;
+};
+
+TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
+  ASSERT_NO_FATAL_FAILURE(install());
+  RunResult scanned = scan();
+  ASSERT_NE(scanned.output.find("Found Plugin: Quorvel"), std::string::npos)
+      << scanned.output;
+  const OwnPresets own = ownPresets(bundle() / kModule);
+  ASSERT_FALSE(own.names.empty());
+  ASSERT_EQ(own.uid.size(), 32u);
+
+  // Auto-Pan runs free at 1 Hz, a sine at Depth 100 % with Spread 180°: the
+  // left's and the right's silences alternate, a second apart each, half a
+  // second from each other, wherever the cycle began. Chopper 1/8 is synced:
+  // at 60 beats a minute a cycle lasts half a second of the song, Square
+  // gating it, silent in the middle of each cycle. Each is loaded over
+  // other values of every saved parameter, Bypass on among them, so that
+  // what Ardour reads back and what it hears can only be the preset's.
+  const PresetCase cases[] = {
+      {"auto-pan",
+       "Auto-Pan",
+       {{"Rate", 1},
+        {"Depth", 100},
+        {"Bypass", 0},
+        {"Sync", 0},
+        {"Division", 8},
+        {"Shape", 0},
+        {"Smoothing", 0},
+        {"Spread", 180},
+        {"Offset", 0}},
+       {{"Rate", 7},
+        {"Depth", 30},
+        {"Bypass", 1},
+        {"Sync", 1},
+        {"Division", 5},
+        {"Shape", 3},
+        {"Smoothing", 40},
+        {"Spread", 90},
+        {"Offset", 45}},
+       {"auto-pan", 1200, 1.0, 0.0, 0.5, 0.08, Gate::kAny, true}},
+      {"chopper-8th",
+       "Chopper 1/8",
+       {{"Rate", 4},
+        {"Depth", 100},
+        {"Bypass", 0},
+        {"Sync", 1},
+        {"Division", 8},
+        {"Shape", 2},
+        {"Smoothing", 5},
+        {"Spread", 0},
+        {"Offset", 0}},
+       {{"Rate", 7},
+        {"Depth", 30},
+        {"Bypass", 1},
+        {"Sync", 0},
+        {"Division", 5},
+        {"Shape", 3},
+        {"Smoothing", 40},
+        {"Spread", 90},
+        {"Offset", 45}},
+       {"chopper-8th", 600, 0.5, 0.25, 0.25, 0.05, Gate::kGate}},
+  };
+  // Ardour's URI of the preset the plug-in lists at `index`.
+  auto uriOf = [&](size_t index) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04zu", index);
+    return "VST3-P:" + own.uid + ":" + number;
+  };
+  std::map<std::string, std::string> uris;  // by case
+  std::vector<std::string> args;
+  for (const PresetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = std::find(own.names.begin(), own.names.end(), c.preset);
+    ASSERT_NE(found, own.names.end()) << "the plug-in lists no " << c.preset;
+    uris[c.name] = uriOf(found - own.names.begin());
+    ASSERT_EQ(c.before.size(), c.values.size());
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      ASSERT_STREQ(c.before[i].name, c.values[i].name);
+      ASSERT_NE(c.before[i].value, c.values[i].value) << c.values[i].name;
+    }
+    // The values before are set, and briefly heard, in a case of their own.
+    args.push_back(
+        caseOf("before-" + std::string(c.name), "", c.before, "Window=512"));
+    args.push_back(std::string(c.name) + ":Preset=" + uris[c.name] +
+                   ",Transport=roll,Window=" + std::to_string(c.heard.window) +
+                   ",Until=4.2");
+  }
+
+  RunResult result = runSession(sandbox, sandbox.home() / "presets", args);
+
+  EXPECT_TRUE(result.exitedWith(0)) << result.status;
+  ASSERT_NE(result.output.find("done\r\n"), std::string::npos) << result.output;
+  const SessionReadings readings = parseReadings(result.output);
+
+  // Ardour lists the plug-in's presets by name, in its order, each under a
+  // URI of the processor's class id and the preset's number, and finds each
+  // by its name too.
+  std::cout << "Ardour lists:";
+  for (const Preset& p : readings.presets) std::cout << " [" << p.label << ']';
+  std::cout << '\n';
+  EXPECT_EQ(readings.presets.size(), own.names.size()) << result.output;
+  for (size_t i = 0; i < own.names.size(); ++i) {
+    SCOPED_TRACE(own.names[i]);
+    ASSERT_LT(i, readings.presets.size()) << result.output;
+    EXPECT_EQ(readings.presets[i].label, own.names[i]);
+    EXPECT_EQ(readings.presets[i].uri, uriOf(i));
+    EXPECT_EQ(readings.presets[i].byLabel, uriOf(i));
+  }
+
+  for (const PresetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Ardour's record of what it loaded, and its controls, which learn the
+    // values from the plug-in in the block that takes the preset.
+    ASSERT_EQ(readings.chosen.count(c.name), 1u) << result.output;
+    EXPECT_EQ(readings.chosen.at(c.name).uri, uris[c.name]);
+    EXPECT_EQ(readings.chosen.at(c.name).label, c.preset);
+    std::cout << "Ardour reads " << c.name << " as "
+              << readings.chosen.at(c.name).label << ':';
+    for (const auto& [key, value] : readings.values) {
+      if (key.first == c.name) std::cout << ' ' << key.second << '=' << value;
+    }
+    std::cout << '\n';
+    for (const Value& v : c.values) {
+      SCOPED_TRACE(v.name);
+      ASSERT_EQ(readings.values.count({c.name, v.name}), 1u) << result.output;
+      // Ardour keeps values as 32-bit floats.
+      EXPECT_NEAR(readings.values.at({c.name, v.name}), v.value,
+                  1e-5 * (1 + v.value));
+    }
+    // Ardour 7.3 keeps the Preset parameter to itself; were it shown, it
+    // would be the preset's number.
+    if (readings.values.count({c.name, "Preset"}) == 1) {
+      EXPECT_EQ(
+          uriOf(static_cast<size_t>(readings.values.at({c.name, "Preset"}))),
+          uris[c.name]);
+    }
+    expectLevels(readings, c.name, Expect::kTremolo, result.output);
+    expectRolling(c.heard, readings, result.output);
+  }
 }
 
 }  // namespace
