@@ -28,12 +28,14 @@ PADDING = ".quorvel.padding"
 
 def units(sources):
     """Every .cc file under `sources`, subfolders included, but the tests
-    (*_test.cc): their paths relative to `sources`, sorted."""
+    and what they share (*_test.cc, *_fixture.cc): their paths relative to
+    `sources`, sorted."""
     found = []
     for folder, _, names in os.walk(sources):
         found += [os.path.relpath(os.path.join(folder, n), sources)
                   for n in names
-                  if n.endswith(".cc") and not n.endswith("_test.cc")]
+                  if n.endswith(".cc")
+                  and not n.endswith(("_test.cc", "_fixture.cc"))]
     return sorted(found)
 
 
