@@ -429,8 +429,7 @@ std::vector<double> ConnectedPlugin::processorValues() {
     return {};
   }
   std::vector<double> values(count);
-  std::memcpy(values.data(), saved.bytes().data() + 12,
-              count * sizeof(double));
+  std::memcpy(values.data(), saved.bytes().data() + 12, count * sizeof(double));
   return values;
 }
 
@@ -468,8 +467,7 @@ std::vector<std::string> ConnectedPlugin::hostTexts() {
   return texts;
 }
 
-const std::vector<vst3::ParamID> kSavedParamIds = {0, 1, 2, 3, 4,
-                                                    6, 7, 8, 9};
+const std::vector<vst3::ParamID> kSavedParamIds = {0, 1, 2, 3, 4, 6, 7, 8, 9};
 
 // Rate (Hz), Depth (%), Bypass, Sync, Division (0 1/1 to 13 1/32, 5 1/4,
 // 7 1/8 dotted, 8 1/8, 9 1/8 triplet, 11 1/16, 12 1/16 triplet), Shape (0
@@ -496,6 +494,23 @@ const std::vector<FactoryPreset> kFactoryPresets = {
 
 double presetNormalized(int index) {
   return static_cast<double>(index) / (kFactoryPresets.size() - 1);
+}
+
+int presetIndex(const std::string& name) {
+  for (int i = 0; i < kPresetCount; ++i) {
+    if (name == kFactoryPresets[i].name) return i;
+  }
+  ADD_FAILURE() << "no preset " << name;
+  return 0;
+}
+
+std::string presetState(const std::vector<double>& plain, int preset) {
+  return quorvelState(plain[0], plain[1], plain[2], plain[3], plain[4],
+                      plain[5], plain[6], plain[7], plain[8], preset);
+}
+
+std::string presetState(int preset) {
+  return presetState(kFactoryPresets[preset].plain, preset);
 }
 
 std::vector<std::string> textsOf(vst3::IEditController* controller,

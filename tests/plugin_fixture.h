@@ -273,6 +273,17 @@ extern const std::vector<FactoryPreset> kFactoryPresets;
 // The preset parameter's normalized value for preset `index`.
 double presetNormalized(int index);
 
+// How many presets the plug-in has (kFactoryPresets lists each).
+constexpr int kPresetCount = 16;
+
+// The index of the preset named `name`.
+int presetIndex(const std::string& name);
+
+// A saved state with `plain` (in the order of kSavedParamIds) and `preset`
+// chosen; or with preset `preset` chosen as it is.
+std::string presetState(const std::vector<double>& plain, int preset);
+std::string presetState(int preset);
+
 // The texts of the saved parameters at these plain values (in the order of
 // kSavedParamIds).
 std::vector<std::string> textsOf(vst3::IEditController* controller,
@@ -300,8 +311,8 @@ extern const Format kFormats[4];
 // samples a 10 ms ramp takes at that rate.
 constexpr double kRate = 48000;
 constexpr vst3::ParamID kRate_ = 0, kDepth = 1, kBypass = 2, kSync = 3,
-                        kDivision = 4, kShape = 6, kSmoothing = 7,
-                        kSpread = 8, kOffset = 9, kPreset = 10, kCycle = 11;
+                        kDivision = 4, kShape = 6, kSmoothing = 7, kSpread = 8,
+                        kOffset = 9, kPreset = 10, kCycle = 11;
 constexpr int kRampSamples = 481;
 
 // A signal of `samples` ones on both channels: in 64 bits, what comes out

@@ -1,8 +1,7 @@
-// The factory presets: how a host lists them (IUnitInfo and the preset
-// parameter), what choosing one sets in the controller and the processor,
-// how the processor hears a program change at its sample and tells the host
-// of the values it set, that no call of the host's reaches restartComponent,
-// and the chosen preset in the saved state.
+// The factory presets as a host lists and chooses them: IUnitInfo and the
+// preset parameter, what choosing one sets in the controller and the
+// processor's state, that no call of the host's reaches restartComponent, and
+// the chosen preset in the saved state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,67 +18,6 @@
 #include "plugin_fixture.h"
 
 namespace {
-
-// How many presets the plug-in has (kFactoryPresets lists each).
-constexpr int kPresets = 16;
-
-// The index of the preset named `name`.
-int presetIndex(const std::string& name) {
-  for (int i = 0; i < kPresets; ++i) {
-    if (name == kFactoryPresets[i].name) return i;
-  }
-  ADD_FAILURE() << "no preset " << name;
-  return 0;
-}
-
-// A saved state with `plain` (in the order of kSavedParamIds) and `preset`
-// chosen.
-std::string stateOf(const std::vector<double>& plain, int preset) {
-  return quorvelState(plain[0], plain[1], plain[2], plain[3], plain[4],
-                      plain[5], plain[6], plain[7], plain[8], preset);
-}
-
-std::string stateOf(int preset) {
-  return stateOf(kFactoryPresets[preset].plain, preset);
-}
-
-// The first sample where `a` and `b` differ by more than `tolerance`, as
-// text; empty if none (or they differ in length).
-std::string firstDifference(const Stereo& a, const Stereo& b, double tolerance,
-                            size_t from = 0) {
-  for (int c = 0; c < 2; ++c) {
-    if (a[c].size() != b[c].size()) return "lengths differ";
-    for (size_t n = from; n < a[c].size(); ++n) {
-      if (!(std::fabs(a[c][n] - b[c][n]) <= tolerance)) {
-        return "channel " + std::to_string(c) + ", sample " +
-               std::to_string(n) + ": " + std::to_string(a[c][n]) + " and " +
-               std::to_string(b[c][n]);
-      }
-    }
-  }
-  return "";
-}
-
-// `a` then `b`.
-void append(Stereo& a, const Stereo& b) {
-  for (int c = 0; c < 2; ++c) a[c].insert(a[c].end(), b[c].begin(), b[c].end());
-}
-
-// Samples [from, to) of `channel`.
-Channel part(const Channel& channel, size_t from, size_t to) {
-  to = std::min(to, channel.size());
-  return Channel(channel.begin() + std::min(from, to), channel.begin() + to);
-}
-
-// A transport playing at 120 BPM from the start of the song.
-vst3::ProcessContext playing() {
-  vst3::ProcessContext context{};
-  context.state =
-      vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
-  context.tempo = 120;
-  context.sampleRate = kRate;
-  return context;
-}
 
 vst3::IUnitInfo* unitInfoOf(vst3::IEditController* controller) {
   void* obj = nullptr;
@@ -109,10 +47,10 @@ TEST_F(PluginHostTest, ControllerListsThePresetsAsItsOneUnitsProgramList) {
   ASSERT_EQ(units->getProgramListInfo(0, list), vst3::kResultOk);
   EXPECT_GE(list.id, 0);
   EXPECT_EQ(narrow(list.name), "Factory Presets");
-  EXPECT_EQ(list.programCount, kPresets);
+  EXPECT_EQ(list.programCount, kPresetCount);
   // The unit's list is that one.
   EXPECT_EQ(unit.programListId, list.id);
-  for (int i = 0; i < kPresets; ++i) {
+  for (int i = 0; i < kPresetCount; ++i) {
     SCOPED_TRACE(kFactoryPresets[i].name);
     vst3::String128 name;
     ASSERT_EQ(units->getProgramName(list.id, i, name), vst3::kResultOk);
@@ -173,7 +111,9 @@ TEST_F(PluginHostTest, ControllerListsThePresetsAsItsOneUnitsProgramList) {
       {"program -1", bad,
        [&](void* p) { return units->getProgramName(id, -1, asText(p)); }},
       {"program past the last", bad,
-       [&](void* p) { return units->getProgramName(id, kPresets, asText(p)); }},
+       [&](void* p) {
+         return units->getProgramName(id, kPresetCount, asText(p));
+       }},
       {"another list's program", bad,
        [&](void* p) { return units->getProgramName(id + 1, 0, asText(p)); }},
       {"no list's program", bad,
@@ -182,7 +122,7 @@ TEST_F(PluginHostTest, ControllerListsThePresetsAsItsOneUnitsProgramList) {
        }},
       {"program info past the last", bad,
        [&](void* p) {
-         return units->getProgramInfo(id, kPresets, "name", asText(p));
+         return units->getProgramInfo(id, kPresetCount, "name", asText(p));
        }},
       {"pitch names of another list", bad,
        [&](void*) { return units->hasProgramPitchNames(id + 1, 0); }},
@@ -191,7 +131,9 @@ TEST_F(PluginHostTest, ControllerListsThePresetsAsItsOneUnitsProgramList) {
          return units->getProgramPitchName(id, -1, 60, asText(p));
        }},
       {"program data past the last", bad,
-       [&](void*) { return units->setUnitProgramData(id, kPresets, &data); }},
+       [&](void*) {
+         return units->setUnitProgramData(id, kPresetCount, &data);
+       }},
       {"program data of another list", bad,
        [&](void*) { return units->setUnitProgramData(id + 7, 0, &data); }},
       {"select unit 1", bad, [&](void*) { return units->selectUnit(1); }},
@@ -242,14 +184,14 @@ TEST_F(PluginHostTest, PresetParameterListsThePresetsForTheHostsMenu) {
   EXPECT_EQ(info.id, kPreset);
   EXPECT_EQ(info.flags, vst3::kIsProgramChange | vst3::kIsList);
   EXPECT_EQ(info.flags & vst3::kCanAutomate, 0) << "automatable";
-  EXPECT_EQ(info.stepCount, kPresets - 1);
+  EXPECT_EQ(info.stepCount, kPresetCount - 1);
   EXPECT_EQ(info.unitId, 0);
   EXPECT_EQ(info.defaultNormalizedValue, 0.0);
-  EXPECT_GE(kPresets, 12);
-  ASSERT_EQ(kFactoryPresets.size(), static_cast<size_t>(kPresets));
+  EXPECT_GE(kPresetCount, 12);
+  ASSERT_EQ(kFactoryPresets.size(), static_cast<size_t>(kPresetCount));
 
   std::set<std::string> names;
-  for (int i = 0; i < kPresets; ++i) {
+  for (int i = 0; i < kPresetCount; ++i) {
     const FactoryPreset& preset = kFactoryPresets[i];
     SCOPED_TRACE(preset.name);
     // Its name is the entry's text, and reads back as the entry.
@@ -328,11 +270,11 @@ TEST_F(PluginHostTest, ChoosingAPresetSetsEveryParameterAndTheProcessorsState) {
     ConnectedPlugin plugin(factory(), host, floats);
     ASSERT_TRUE(plugin.ready());
     vst3::IEditController* controller = plugin.controller();
-    for (int i = 0; i < kPresets; ++i) {
+    for (int i = 0; i < kPresetCount; ++i) {
       const FactoryPreset& preset = kFactoryPresets[i];
       SCOPED_TRACE(preset.name);
       // Something else first, so that every value the preset sets moves.
-      const int other = (i + 1) % kPresets;
+      const int other = (i + 1) % kPresetCount;
       ASSERT_EQ(controller->setParamNormalized(
                     kPreset, plugin.handler().keep(presetNormalized(other))),
                 vst3::kResultOk);
@@ -368,347 +310,6 @@ TEST_F(PluginHostTest, ChoosingAPresetSetsEveryParameterAndTheProcessorsState) {
       EXPECT_EQ(plugin.controllerProxy().passed().size(), sent);
     }
     EXPECT_EQ(plugin.handler().restarts(), 0);
-  }
-}
-
-// One run of the processor: six blocks of ones (whose output is the gain
-// itself), the second with `second` changes and `secondSamples` samples.
-struct Heard {
-  Stereo out;
-  std::vector<double> values;  // the processor's state afterwards
-  int preset = -1;
-};
-
-Heard runWith(vst3::IPluginFactory* factory, const std::string& state,
-              int sampleSize, bool play, ParameterChanges* second,
-              int secondSamples) {
-  Heard run;
-  RunningProcessor p(factory, kRate, sampleSize, state);
-  EXPECT_TRUE(p.ready());
-  if (!p.ready()) return run;
-  vst3::ProcessContext context = playing();
-  if (play) p.follow(&context);
-  for (int block = 0; block < 6; ++block) {
-    const bool changes = block == 1;
-    append(run.out, p.block(ones(changes ? secondSamples : 512),
-                            changes ? second : nullptr));
-  }
-  MemoryStream saved;
-  EXPECT_EQ(p.component()->getState(&saved), vst3::kResultOk);
-  const size_t count = kSavedParamIds.size();
-  if (saved.bytes().size() == 12 + (count + 1) * sizeof(double)) {
-    run.values.resize(count);
-    std::memcpy(run.values.data(), saved.bytes().data() + 12,
-                count * sizeof(double));
-    double preset = -1;
-    std::memcpy(&preset, saved.bytes().data() + 12 + count * sizeof(double),
-                sizeof preset);
-    run.preset = static_cast<int>(preset);
-  }
-  return run;
-}
-
-TEST_F(PluginHostTest, ProcessorTakesAProgramChangeAsAPointOfEveryValue) {
-  // A program change at a sample is, for every saved parameter, a step at
-  // that sample from where its path was to the preset's value: the same
-  // sound, sample for sample, as a host's queues with those two points for
-  // each.
-  struct Change {
-    int at;
-    int preset;
-  };
-  struct Case {
-    const char* what;
-    std::vector<double> before;   // plain, loaded first
-    std::vector<Change> changes;  // in the second block
-    int sampleSize;
-    bool playing;
-    bool depthLine;  // a Depth line of the host's across the change
-    int samples;     // of the second block
-  };
-  std::vector<double> bypassed = kFactoryPresets[0].plain;
-  bypassed[2] = 1;
-  const Case cases[] = {
-      {"Default to Auto-Pan in the middle of a block",
-       kFactoryPresets[0].plain,
-       {{200, presetIndex("Auto-Pan")}},
-       vst3::kSample64,
-       false,
-       false,
-       512},
-      {"Amp Tremolo to Chopper 1/8 on a block's first sample, playing",
-       kFactoryPresets[1].plain,
-       {{0, presetIndex("Chopper 1/8")}},
-       vst3::kSample64,
-       true,
-       false,
-       512},
-      {"Chopper 1/16 to Slow Wide Pan in 32 bits, playing",
-       kFactoryPresets[4].plain,
-       {{333, presetIndex("Slow Wide Pan")}},
-       vst3::kSample32,
-       true,
-       false,
-       512},
-      {"across the host's Depth line",
-       kFactoryPresets[0].plain,
-       {{200, presetIndex("Random Flutter")}},
-       vst3::kSample64,
-       false,
-       true,
-       512},
-      {"two in one block, playing",
-       kFactoryPresets[0].plain,
-       {{100, presetIndex("Gate 1/8T")}, {300, presetIndex("Sidechain Pump")}},
-       vst3::kSample64,
-       true,
-       false,
-       512},
-      {"bypassed: the preset switches Bypass off",
-       bypassed,
-       {{50, presetIndex("Offbeat Chop")}},
-       vst3::kSample64,
-       true,
-       false,
-       512},
-      {"in a block without samples",
-       kFactoryPresets[6].plain,
-       {{0, presetIndex("Dotted Pulse")}},
-       vst3::kSample64,
-       true,
-       false,
-       0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto* controller = create<vst3::IEditController>(
-        "Component Controller Class", vst3::kIEditControllerIid);
-    ASSERT_NE(controller, nullptr);
-    auto normalized = [controller](size_t k, double plain) {
-      return controller->plainParamToNormalized(kSavedParamIds[k], plain);
-    };
-    // The host's Depth line: 0.2 at the block's start to 0.8 at 400.
-    const std::vector<ValueQueue::Point> line = {{0, 0.2}, {400, 0.8}};
-
-    ParameterChanges program;
-    std::vector<ValueQueue::Point> presets;
-    for (const Change& change : c.changes) {
-      presets.push_back({change.at, presetNormalized(change.preset)});
-    }
-    program.add(ValueQueue(kPreset, presets));
-    if (c.depthLine) program.add(ValueQueue(kDepth, line));
-
-    ParameterChanges points;
-    for (size_t k = 0; k < kSavedParamIds.size(); ++k) {
-      std::vector<ValueQueue::Point> steps;
-      double was = normalized(k, c.before[k]);
-      for (const Change& change : c.changes) {
-        const double to =
-            normalized(k, kFactoryPresets[change.preset].plain[k]);
-        if (c.depthLine && kSavedParamIds[k] == kDepth) {
-          // From the line's value there, on to its next point.
-          const double there =
-              line[0].value + (line[1].value - line[0].value) *
-                                  (change.at - line[0].offset) /
-                                  (line[1].offset - line[0].offset);
-          steps = {line[0], {change.at, there}, {change.at, to}, line[1]};
-          continue;
-        }
-        steps.push_back({change.at, was});
-        steps.push_back({change.at, to});
-        was = to;
-      }
-      points.add(ValueQueue(kSavedParamIds[k], steps));
-    }
-    const std::string state = stateOf(c.before, 0);
-    const Heard heard =
-        runWith(factory(), state, c.sampleSize, c.playing, &program, c.samples);
-    const Heard expected =
-        runWith(factory(), state, c.sampleSize, c.playing, &points, c.samples);
-    EXPECT_EQ(firstDifference(heard.out, expected.out, 0.0), "");
-    // The state holds the last preset's values, and it as chosen.
-    const Change& last = c.changes.back();
-    std::vector<double> values = kFactoryPresets[last.preset].plain;
-    if (c.depthLine) values[1] = 80.0;
-    // Exactly as the preset has them; points reach them as their texts
-    // show them (a value back from its normalized form may be off in its
-    // last bit).
-    EXPECT_EQ(heard.values, values);
-    EXPECT_EQ(textsOf(controller, expected.values),
-              textsOf(controller, values));
-    EXPECT_EQ(heard.preset, last.preset);
-    EXPECT_EQ(controller->release(), 0u);
-  }
-}
-
-TEST_F(PluginHostTest, ProcessorHearsEachPresetAtItsSampleWithoutAClick) {
-  // From a smooth sine and from a hard square, each preset is chosen at
-  // sample 200 of the second block while the song plays. Before it, the
-  // sound is what it was; across it, no step is larger than the larger of
-  // the two sounds' own (led from one to the other over 10 ms, a value's
-  // slew at most one range in that time); 10 ms on, a synced preset sounds
-  // exactly as the preset does from the start, and a free one within its
-  // depth (the auto-pans' sides adding up to one).
-  const int at = 512 + 200;
-  const int settled = at + kRampSamples + 1;
-  const int blocks = 12;
-  auto play = [this](int from, int to) {
-    RunningProcessor p(factory(), kRate, vst3::kSample64, stateOf(from));
-    EXPECT_TRUE(p.ready());
-    vst3::ProcessContext context = playing();
-    p.follow(&context);
-    Stereo out;
-    for (int block = 0; block < blocks; ++block) {
-      ParameterChanges changes;
-      if (block == 1 && to >= 0)
-        changes.set(kPreset, presetNormalized(to), 200);
-      append(out, p.block(ones(512), &changes));
-    }
-    return out;
-  };
-  for (int from : {presetIndex("Default"), presetIndex("Stutter 1/16T")}) {
-    const Stereo before = play(from, -1);
-    for (int to = 0; to < kPresets; ++to) {
-      if (to == from) continue;
-      const FactoryPreset& preset = kFactoryPresets[to];
-      SCOPED_TRACE(testing::Message()
-                   << kFactoryPresets[from].name << " to " << preset.name);
-      const Stereo heard = play(from, to);
-      const Stereo after = play(to, -1);
-      ASSERT_EQ(heard[0].size(), static_cast<size_t>(blocks * 512));
-      Stereo early = heard, beforeEarly = before;
-      for (Channel* channel :
-           {&early[0], &early[1], &beforeEarly[0], &beforeEarly[1]}) {
-        channel->resize(at);
-      }
-      EXPECT_EQ(firstDifference(early, beforeEarly, 1e-12), "");
-      for (int c = 0; c < 2; ++c) {
-        SCOPED_TRACE(c == 0 ? "left" : "right");
-        const double own =
-            std::max(largestStep(before[c]), largestStep(after[c]));
-        const double step = largestStep(part(heard[c], at - 1, settled + 1));
-        EXPECT_LE(step, own + 2.0 / kRampSamples + 1e-9) << "a click";
-        const double depth = preset.plain[1] / 100;
-        const Channel rest = part(heard[c], settled, heard[c].size());
-        EXPECT_GE(*std::min_element(rest.begin(), rest.end()),
-                  1 - depth - 1e-9);
-        EXPECT_LE(*std::max_element(rest.begin(), rest.end()), 1 + 1e-9);
-      }
-      if (preset.plain[3] == 1) {
-        EXPECT_EQ(firstDifference(heard, after, 1e-9, settled), "");
-      }
-      if (preset.plain[5] == static_cast<double>(kSine) &&
-          preset.plain[1] == 100 && preset.plain[7] == 180) {
-        for (size_t n = settled; n < heard[0].size(); ++n) {
-          ASSERT_NEAR(heard[0][n] + heard[1][n], 1.0, 1e-9) << "sample " << n;
-        }
-      }
-    }
-  }
-}
-
-// The points `p`'s last block wrote of each saved parameter, and what they
-// should be: the value of every saved parameter of each preset chosen, at
-// the sample it was chosen, in order.
-using Points = std::vector<std::pair<int, double>>;
-
-Points reported(const RunningProcessor& p, vst3::ParamID id) {
-  Points points;
-  for (int i = 0; i < p.outputChanges().points(id); ++i) {
-    std::int32_t offset = -1;
-    double value = -1;
-    EXPECT_TRUE(p.outputChanges().point(id, i, offset, value));
-    points.push_back({offset, value});
-  }
-  return points;
-}
-
-Points presetPoints(vst3::IEditController* controller, size_t k,
-                    const std::vector<std::pair<int, int>>& changes) {
-  Points points;
-  for (const auto& [at, preset] : changes) {
-    points.push_back(
-        {at, controller->plainParamToNormalized(
-                 kSavedParamIds[k], kFactoryPresets[preset].plain[k])});
-  }
-  return points;
-}
-
-TEST_F(PluginHostTest, ProcessorReportsThePresetsValuesAtItsSample) {
-  // Every saved value of the preset, the ones it leaves as they were too:
-  // the host may not know them.
-  auto* controller = create<vst3::IEditController>("Component Controller Class",
-                                                   vst3::kIEditControllerIid);
-  ASSERT_NE(controller, nullptr);
-  RunningProcessor p(factory(), kRate, vst3::kSample64, stateOf(0));
-  ASSERT_TRUE(p.ready());
-  // Before any, no saved value is reported; the meter and the cycle's
-  // position are, as in every block.
-  p.block(ones(256));
-  for (vst3::ParamID id : kSavedParamIds) {
-    EXPECT_EQ(p.outputChanges().points(id), 0) << "id " << id;
-  }
-  EXPECT_EQ(p.outputLevelPoints(), 1);
-  EXPECT_EQ(p.cyclePositionPoints(), 1);
-
-  struct Case {
-    const char* what;
-    std::vector<std::pair<int, int>> changes;  // sample and preset
-    int samples;
-  };
-  const int chopper = presetIndex("Chopper 1/8");
-  const int pan = presetIndex("Auto-Pan");
-  const Case cases[] = {
-      {"Default to Chopper 1/8 at 100", {{100, chopper}}, 256},
-      {"the same again", {{30, chopper}}, 256},
-      {"Auto-Pan at 0, then Default at 200", {{0, pan}, {200, 0}}, 256},
-      {"in a block without samples", {{0, chopper}}, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ParameterChanges changes;
-    for (const auto& [at, preset] : c.changes) {
-      changes.set(kPreset, presetNormalized(preset), at);
-    }
-    p.block(ones(c.samples), &changes);
-    for (size_t k = 0; k < kSavedParamIds.size(); ++k) {
-      SCOPED_TRACE(testing::Message() << "id " << kSavedParamIds[k]);
-      EXPECT_EQ(reported(p, kSavedParamIds[k]),
-                presetPoints(controller, k, c.changes));
-    }
-    EXPECT_EQ(p.outputChanges().points(kPreset), 0);
-    // The next block reports none of them again.
-    p.block(ones(64));
-    for (vst3::ParamID id : kSavedParamIds) {
-      EXPECT_EQ(p.outputChanges().points(id), 0) << "id " << id;
-    }
-  }
-  // A host that takes no output changes: the preset is taken all the same.
-  p.giveOutputChanges(false);
-  ParameterChanges changes;
-  changes.set(kPreset, presetNormalized(pan), 10);
-  p.block(ones(64), &changes);
-  MemoryStream saved;
-  ASSERT_EQ(p.component()->getState(&saved), vst3::kResultOk);
-  EXPECT_EQ(saved.bytes(), stateOf(pan));
-  EXPECT_EQ(controller->release(), 0u);
-
-  // As Ardour chooses a preset on a plug-in it has only just started: the
-  // controller tells the processor before any audio, and the program change
-  // comes in the first block. The host's controls still learn every value.
-  HostApplication host;
-  ConnectedPlugin plugin(factory(), host);
-  ASSERT_TRUE(plugin.ready());
-  plugin.controller()->setParamNormalized(kPreset, presetNormalized(chopper));
-  ASSERT_EQ(plugin.processorValues(), kFactoryPresets[chopper].plain);
-  plugin.processor().start();
-  ParameterChanges first;
-  first.set(kPreset, presetNormalized(chopper), 0);
-  plugin.processor().block(ones(64), &first);
-  for (size_t k = 0; k < kSavedParamIds.size(); ++k) {
-    SCOPED_TRACE(testing::Message() << "id " << kSavedParamIds[k]);
-    EXPECT_EQ(reported(plugin.processor(), kSavedParamIds[k]),
-              presetPoints(plugin.controller(), k, {{0, chopper}}));
   }
 }
 
@@ -777,7 +378,7 @@ TEST_F(PluginHostTest, NoCallOfTheHostsReachesRestartComponent) {
   LockingHandler handler(controller);
   ASSERT_EQ(controller->setComponentHandler(&handler), vst3::kResultOk);
   const SavedPlugin saved = plugin.save();
-  for (int i = 0; i < kPresets; ++i) {
+  for (int i = 0; i < kPresetCount; ++i) {
     SCOPED_TRACE(kFactoryPresets[i].name);
     handler.hostCall([&] {
       EXPECT_EQ(controller->setParamNormalized(kPreset, presetNormalized(i)),
@@ -787,14 +388,14 @@ TEST_F(PluginHostTest, NoCallOfTheHostsReachesRestartComponent) {
       EXPECT_EQ(controller->setParamNormalized(kDepth, 0.25), vst3::kResultOk);
     });
     handler.hostCall([&] {
-      MemoryStream state(stateOf(i));
+      MemoryStream state(presetState(i));
       EXPECT_EQ(controller->setComponentState(&state), vst3::kResultOk);
       MemoryStream own(saved.controller);
       EXPECT_EQ(controller->setState(&own), vst3::kResultOk);
     });
     // A state the processor loads reaches the controller as a message.
     handler.hostCall([&] {
-      MemoryStream state(stateOf((i + 5) % kPresets));
+      MemoryStream state(presetState((i + 5) % kPresetCount));
       EXPECT_EQ(plugin.processor().component()->setState(&state),
                 vst3::kResultOk);
     });
@@ -863,7 +464,7 @@ TEST_F(PluginHostTest, SavedStateKeepsTheChosenPresetEditedOrNot) {
       EXPECT_EQ(first.processorValues(), values);
       EXPECT_EQ(first.processorPreset(), preset);
       const SavedPlugin saved = first.save();
-      EXPECT_EQ(saved.component, stateOf(values, preset));
+      EXPECT_EQ(saved.component, presetState(values, preset));
       for (LoadOrder order : orders) {
         SCOPED_TRACE(static_cast<int>(order));
         HostApplication otherHost;
