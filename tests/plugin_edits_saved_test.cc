@@ -23,9 +23,9 @@ namespace {
 // of kSavedParamIds.
 const std::vector<double> kSetPlain = {6.99, 80.0, 0.0,  1.0,  13.0,
                                        3.0,  35.0, 90.0, 270.0};
-const std::vector<std::string> kSetTexts = {
-    "6.99 Hz", "80.0 %", "Off", "On", "1/32", "Ramp Up", "35 %", "90\xB0",
-    "270\xB0"};
+const std::vector<std::string> kSetTexts = {"6.99 Hz", "80.0 %", "Off",
+                                            "On",      "1/32",   "Ramp Up",
+                                            "35 %",    "90\xB0", "270\xB0"};
 // The state that sounds as what was set.
 const std::string kSetState =
     quorvelState(6.99, 80.0, 0.0, 1.0, 13.0, 3.0, 35.0, 90.0, 270.0);
@@ -109,11 +109,7 @@ double twinBlock(RunningProcessor& plugin, const Changes& changes,
 
 double soundDifference(RunningProcessor& plugin, RunningProcessor& reference,
                        int blocks) {
-  vst3::ProcessContext context{};
-  context.state =
-      vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
-  context.tempo = 120;
-  context.sampleRate = kRate;
+  vst3::ProcessContext context = playingFromTheStart();
   vst3::ProcessContext referenceContext = context;
   double largest = 0;
   for (int b = 0; b < blocks; ++b) {
@@ -213,8 +209,7 @@ TEST_F(PluginHostTest, AStateSavedWithStaleProcessorValuesLoadsAsTheProcessor) {
   // What an earlier version saved in a host that never processed: the
   // processor's defaults beside the controller's edits. The processor's
   // state is what plays, so it is what everything shows after loading.
-  const SavedPlugin stale = {quorvelState(4.0, 50.0, 0.0, 0.0, 8.0),
-                             kSetState};
+  const SavedPlugin stale = {quorvelState(4.0, 50.0, 0.0, 0.0, 8.0), kSetState};
   const std::vector<std::string> defaults =
       std::vector<std::string>{"4.00 Hz", "50.0 %", "Off", "Off", "1/8"} +
       kShapeDefaults;
@@ -299,10 +294,7 @@ TEST_F(PluginHostTest, WhileAudioRunsEachEditIsTakenOnceFromTheQueues) {
     ASSERT_TRUE(plugin.ready());
     plugin.processor().start();
     RunningProcessor reference(factory(), kRate, vst3::kSample64);
-    vst3::ProcessContext context{};
-    context.state =
-        vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
-    context.tempo = 120;
+    vst3::ProcessContext context = playingFromTheStart();
     vst3::ProcessContext referenceContext = context;
     plugin.processor().follow(&context);
     reference.follow(&referenceContext);
@@ -562,10 +554,7 @@ TEST_F(PluginHostTest,
       plugin.processor().start();
       // Its twin hears only the host's queues.
       RunningProcessor twin(factory(), kRate, vst3::kSample64);
-      vst3::ProcessContext context{};
-      context.state =
-          vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
-      context.tempo = 120;
+      vst3::ProcessContext context = playingFromTheStart();
       vst3::ProcessContext twinContext = context;
       plugin.processor().follow(&context);
       twin.follow(&twinContext);

@@ -496,6 +496,15 @@ double presetNormalized(int index) {
   return static_cast<double>(index) / (kFactoryPresets.size() - 1);
 }
 
+vst3::ProcessContext playingFromTheStart() {
+  vst3::ProcessContext context{};
+  context.state =
+      vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
+  context.tempo = 120;
+  context.sampleRate = kRate;
+  return context;
+}
+
 int presetIndex(const std::string& name) {
   for (int i = 0; i < kPresetCount; ++i) {
     if (name == kFactoryPresets[i].name) return i;

@@ -289,6 +289,9 @@ std::string presetState(int preset);
 std::vector<std::string> textsOf(vst3::IEditController* controller,
                                  const std::vector<double>& plain);
 
+// A transport playing at 120 BPM from the start of the song.
+vst3::ProcessContext playingFromTheStart();
+
 // A test signal that every sample size carries exactly: a 440 Hz sine on the
 // left, a constant on the right.
 Stereo testSignal(double sampleRate, int samples);

@@ -46,16 +46,6 @@ Channel part(const Channel& channel, size_t from, size_t to) {
   return Channel(channel.begin() + std::min(from, to), channel.begin() + to);
 }
 
-// A transport playing at 120 BPM from the start of the song.
-vst3::ProcessContext playing() {
-  vst3::ProcessContext context{};
-  context.state =
-      vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid;
-  context.tempo = 120;
-  context.sampleRate = kRate;
-  return context;
-}
-
 // One run of the processor: six blocks of ones (whose output is the gain
 // itself), the second with `second` changes and `secondSamples` samples.
 struct Heard {
@@ -71,7 +61,7 @@ Heard runWith(vst3::IPluginFactory* factory, const std::string& state,
   RunningProcessor p(factory, kRate, sampleSize, state);
   EXPECT_TRUE(p.ready());
   if (!p.ready()) return run;
-  vst3::ProcessContext context = playing();
+  vst3::ProcessContext context = playingFromTheStart();
   if (play) p.follow(&context);
   for (int block = 0; block < 6; ++block) {
     const bool changes = block == 1;
@@ -240,7 +230,7 @@ TEST_F(PluginHostTest, ProcessorHearsEachPresetAtItsSampleWithoutAClick) {
   auto play = [this](int from, int to) {
     RunningProcessor p(factory(), kRate, vst3::kSample64, presetState(from));
     EXPECT_TRUE(p.ready());
-    vst3::ProcessContext context = playing();
+    vst3::ProcessContext context = playingFromTheStart();
     p.follow(&context);
     Stereo out;
     for (int block = 0; block < blocks; ++block) {
