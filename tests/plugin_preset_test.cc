@@ -4,9 +4,7 @@
 // the chosen preset in the saved state.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <mutex>

@@ -4,12 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
