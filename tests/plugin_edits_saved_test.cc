@@ -264,6 +264,26 @@ struct Event {
   double normalized;
 };
 
+// Makes `e` happen to `plugin`: an edit or echo at once, a point of
+// automation added to `points` for the block's queue.
+void happen(const Event& e, ConnectedPlugin& plugin, Changes& points) {
+  switch (e.kind) {
+    case 'p':
+      plugin.panelEdit(e.id, e.normalized);
+      break;
+    case 'h':
+      plugin.hostEdit(e.id, e.normalized);
+      break;
+    case 'e':
+      ASSERT_EQ(plugin.controller()->setParamNormalized(e.id, e.normalized),
+                vst3::kResultOk);
+      break;
+    case 'a':
+      points.emplace_back(e.id, e.normalized);
+      break;
+  }
+}
+
 TEST_F(PluginHostTest, WhileAudioRunsEachEditIsTakenOnceFromTheQueues) {
   const double rate10 = rateNormalized(10.0);
   const std::vector<Event> events = {
@@ -300,29 +320,13 @@ TEST_F(PluginHostTest, WhileAudioRunsEachEditIsTakenOnceFromTheQueues) {
     reference.follow(&referenceContext);
     Channel heard, expected;
     for (int b = 0; b < 36; ++b) {
-      std::vector<std::pair<vst3::ParamID, double>> points;
+      Changes points;
       for (const Event& e : events) {
         if (e.block != b) continue;
-        switch (e.kind) {
-          case 'p':
-            plugin.panelEdit(e.id, e.normalized);
-            break;
-          case 'h':
-            plugin.hostEdit(e.id, e.normalized);
-            break;
-          case 'e':
-            ASSERT_EQ(
-                plugin.controller()->setParamNormalized(e.id, e.normalized),
-                vst3::kResultOk);
-            break;
-          case 'a':
-            points.emplace_back(e.id, e.normalized);
-            break;
-        }
+        ASSERT_NO_FATAL_FAILURE(happen(e, plugin, points));
       }
       // What the host hands in: the edits it queued, then its automation.
-      std::vector<std::pair<vst3::ParamID, double>> block =
-          plugin.handler().takeQueued();
+      Changes block = plugin.handler().takeQueued();
       block.insert(block.end(), points.begin(), points.end());
       ParameterChanges changes, same;
       for (const auto& [id, value] : block) {
@@ -566,22 +570,7 @@ TEST_F(PluginHostTest,
         std::vector<const Event*> told;  // what reached the controller
         for (const Event& e : events) {
           if (e.block != b) continue;
-          switch (e.kind) {
-            case 'p':
-              plugin.panelEdit(e.id, e.normalized);
-              break;
-            case 'h':
-              plugin.hostEdit(e.id, e.normalized);
-              break;
-            case 'e':
-              ASSERT_EQ(
-                  plugin.controller()->setParamNormalized(e.id, e.normalized),
-                  vst3::kResultOk);
-              break;
-            case 'a':
-              points.emplace_back(e.id, e.normalized);
-              break;
-          }
+          ASSERT_NO_FATAL_FAILURE(happen(e, plugin, points));
           if (e.kind != 'a') told.push_back(&e);
         }
         // Saved before the block: with no block since, the processor cannot
