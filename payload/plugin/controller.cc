@@ -30,43 +30,6 @@ constexpr double kDrawnTempo = 120.0;
 // of it (by Offset and Spread) reach at most the third entry.
 constexpr double kDrawnRandomLevels[] = {0.8, 0.3, 0.6, 0.15};
 
-// `wide` (UTF-16) as UTF-8 into `text` of `size` bytes, cut between
-// characters.
-void toUtf8(const vst3::char16* wide, char* text, int size) {
-  int n = 0;
-  for (int i = 0; wide[i] != 0; ++i) {
-    unsigned c = wide[i];
-    if (c >= 0xD800 && c < 0xDC00 && wide[i + 1] >= 0xDC00 &&
-        wide[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;  // half of a pair
-    }
-    char bytes[4];
-    int count = 0;
-    if (c < 0x80) {
-      bytes[count++] = static_cast<char>(c);
-    } else if (c < 0x800) {
-      bytes[count++] = static_cast<char>(0xC0 | c >> 6);
-      bytes[count++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      bytes[count++] = static_cast<char>(0xE0 | c >> 12);
-      bytes[count++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      bytes[count++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      bytes[count++] = static_cast<char>(0xF0 | c >> 18);
-      bytes[count++] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      bytes[count++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      bytes[count++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    if (n + count > size - 1) break;
-    std::memcpy(text + n, bytes, count);
-    n += count;
-  }
-  text[n] = '\0';
-}
-
 }  // namespace
 
 Controller* Controller::create() {
@@ -275,13 +238,7 @@ double Controller::value(int id) {
 }
 
 void Controller::text(int id, double normalized, char* text, int size) {
-  vst3::String128 wide;
-  if (size < 1) return;
-  if (id >= 0 && format(id, normalized, wide)) {
-    toUtf8(wide, text, size);
-  } else {
-    text[0] = '\0';
-  }
+  formatUtf8(id, normalized, text, size);
 }
 
 double Controller::defaultValue(int id) {

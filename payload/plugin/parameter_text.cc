@@ -6,6 +6,43 @@
 namespace quorvel {
 namespace {
 
+// `wide` (UTF-16) as UTF-8 into `text` of `size` bytes, cut between
+// characters.
+void toUtf8(const vst3::char16* wide, char* text, int size) {
+  int n = 0;
+  for (int i = 0; wide[i] != 0; ++i) {
+    unsigned c = wide[i];
+    if (c >= 0xD800 && c < 0xDC00 && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;  // half of a pair
+    }
+    char bytes[4];
+    int count = 0;
+    if (c < 0x80) {
+      bytes[count++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes[count++] = static_cast<char>(0xC0 | c >> 6);
+      bytes[count++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes[count++] = static_cast<char>(0xE0 | c >> 12);
+      bytes[count++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      bytes[count++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      bytes[count++] = static_cast<char>(0xF0 | c >> 18);
+      bytes[count++] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      bytes[count++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      bytes[count++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    if (n + count > size - 1) break;
+    std::memcpy(text + n, bytes, count);
+    n += count;
+  }
+  text[n] = '\0';
+}
+
 // The degree sign, U+00B0, as simplify() writes it.
 constexpr char kDegreeSign = static_cast<char>(0xB0);
 
@@ -202,6 +239,17 @@ bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized) {
     return false;
   }
   normalized = toNormalized(id, value);
+  return true;
+}
+
+bool formatUtf8(int id, double normalized, char* text, int size) {
+  if (size < 1) return false;
+  vst3::String128 wide;
+  if (id < 0 || !format(id, normalized, wide)) {
+    text[0] = '\0';
+    return false;
+  }
+  toUtf8(wide, text, size);
   return true;
 }
 

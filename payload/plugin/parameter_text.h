@@ -12,6 +12,10 @@ namespace quorvel {
 bool format(vst3::ParamID id, double normalized, vst3::String128 text);
 bool parse(vst3::ParamID id, const vst3::char16* text, double& normalized);
 
+// The same text as format()'s, as UTF-8 into `text` of `size` bytes, cut
+// between characters; empty, and false, for an unknown id.
+bool formatUtf8(int id, double normalized, char* text, int size);
+
 }  // namespace quorvel
 
 #endif  // QUORVEL_PLUGIN_PARAMETER_TEXT_H_

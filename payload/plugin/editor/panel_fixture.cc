@@ -68,21 +68,6 @@ CairoFunctions linkedCairo() {
 
 const CairoFunctions kCairo = linkedCairo();
 
-void toUtf8(const vst3::char16* wide, char* text, int size) {
-  int n = 0;
-  for (; *wide != 0; ++wide) {
-    if (*wide < 0x80) {
-      if (n + 1 > size - 1) break;
-      text[n++] = static_cast<char>(*wide);
-    } else {
-      if (n + 2 > size - 1) break;
-      text[n++] = static_cast<char>(0xC0 | *wide >> 6);
-      text[n++] = static_cast<char>(0x80 | (*wide & 0x3F));
-    }
-  }
-  text[n] = '\0';
-}
-
 std::string upper(const char* text) {
   std::string s = text;
   for (char& c : s) {

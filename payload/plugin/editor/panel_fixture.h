@@ -24,10 +24,6 @@ namespace quorvel {
 // cairo's functions as the editor's table has them, from the linked library.
 extern const CairoFunctions kCairo;
 
-// `wide` (UTF-16, characters below U+0800) as UTF-8 into `text` of `size`
-// bytes.
-void toUtf8(const vst3::char16* wide, char* text, int size);
-
 // The controller's part for the panel, as a stand-in: values, texts, steps
 // and snapping from the plug-in's parameter table, a text of the test's own in
 // place of one parameter's, the wave's gains from the plug-in's shapes
@@ -49,9 +45,7 @@ class StandInTarget : public EditTarget {
       std::snprintf(text, size, "%s", text_.c_str());
       return;
     }
-    vst3::String128 wide;
-    text[0] = '\0';
-    if (format(id, normalized, wide)) toUtf8(wide, text, size);
+    formatUtf8(id, normalized, text, size);
   }
   double defaultValue(int id) override {
     vst3::ParameterInfo info;
