@@ -7,7 +7,8 @@ from .panel import (ACCENT, HEADER_HEIGHT, KNOB_SIZE, KNOBS, METER,
                     STEPPERS, TEXT, WAVE)
 from .pictures import PICTURES
 
-# Parameter titles and ids, as the plug-in's parameters.cc has them.
+# Parameter titles and ids, as the plug-in's settings/parameters.cc has
+# them.
 PARAMETERS = {"Rate": 0, "Depth": 1, "Bypass": 2, "Sync": 3, "Division": 4,
               "Output level": 5, "Shape": 6, "Smoothing": 7, "Spread": 8,
               "Offset": 9, "Preset": 10, "Cycle position": 11}

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "plugin/presets.h"
+#include "plugin/settings/presets.h"
 
 namespace quorvel {
 

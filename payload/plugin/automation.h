@@ -2,7 +2,7 @@
 #define QUORVEL_PLUGIN_AUTOMATION_H_
 
 #include "plugin/engine/lane.h"
-#include "plugin/parameters.h"
+#include "plugin/settings/parameters.h"
 #include "plugin/vst3/processing.h"
 
 namespace quorvel {

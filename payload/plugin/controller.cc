@@ -8,10 +8,10 @@
 #include "plugin/editor/libraries.h"
 #include "plugin/editor_view.h"
 #include "plugin/engine/shape.h"
-#include "plugin/parameter_text.h"
 #include "plugin/plugin_info.h"
-#include "plugin/presets.h"
-#include "plugin/state.h"
+#include "plugin/settings/parameter_text.h"
+#include "plugin/settings/presets.h"
+#include "plugin/settings/state.h"
 #include "plugin/vst3/processing.h"
 
 namespace quorvel {
@@ -265,8 +265,8 @@ double Controller::gainAt(int channel, double phase) {
   const double edge = edgeWidth(plain_[kSmoothingId] / 100, cyclesPerSecond);
   // The channel's own phase, unwrapped: the cycle's, plus Offset, plus
   // Spread on the right; 0 to 2.5 cycles.
-  double at = (phase >= 0.0 && phase <= 1.0 ? phase : 0.0) +
-              plain_[kOffsetId] / 360;
+  double at =
+      (phase >= 0.0 && phase <= 1.0 ? phase : 0.0) + plain_[kOffsetId] / 360;
   if (channel == 1) at += plain_[kSpreadId] / 360;
   const int cycle = static_cast<int>(std::floor(at));
   const double level = kDrawnRandomLevels[cycle % 4];

@@ -5,7 +5,7 @@
 
 #include "plugin/editor/edit_target.h"
 #include "plugin/link.h"
-#include "plugin/parameters.h"
+#include "plugin/settings/parameters.h"
 #include "plugin/vst3/connection.h"
 #include "plugin/vst3/editing.h"
 #include "plugin/vst3/units.h"

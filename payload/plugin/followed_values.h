@@ -2,7 +2,7 @@
 #define QUORVEL_PLUGIN_FOLLOWED_VALUES_H_
 
 #include "plugin/engine/follower.h"
-#include "plugin/parameters.h"
+#include "plugin/settings/parameters.h"
 
 namespace quorvel {
 

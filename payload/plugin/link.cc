@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "plugin/presets.h"
-#include "plugin/state.h"
+#include "plugin/settings/presets.h"
+#include "plugin/settings/state.h"
 
 namespace quorvel {
 

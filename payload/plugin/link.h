@@ -1,7 +1,7 @@
 #ifndef QUORVEL_PLUGIN_LINK_H_
 #define QUORVEL_PLUGIN_LINK_H_
 
-#include "plugin/parameters.h"
+#include "plugin/settings/parameters.h"
 #include "plugin/vst3/connection.h"
 
 namespace quorvel {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "plugin/parameters.h"
+#include "plugin/settings/parameters.h"
 
 namespace quorvel {
 

@@ -8,7 +8,7 @@
 
 #include "plugin/followed_values.h"
 #include "plugin/plugin_info.h"
-#include "plugin/state.h"
+#include "plugin/settings/state.h"
 
 namespace quorvel {
 namespace {

@@ -7,8 +7,8 @@
 #include "plugin/engine/follower.h"
 #include "plugin/engine/lfo.h"
 #include "plugin/link.h"
-#include "plugin/parameters.h"
 #include "plugin/pending_edits.h"
+#include "plugin/settings/parameters.h"
 #include "plugin/vst3/connection.h"
 #include "plugin/vst3/processing.h"
 

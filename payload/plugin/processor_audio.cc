@@ -7,8 +7,8 @@
 #include "plugin/automation.h"
 #include "plugin/engine/gain_kernels.h"
 #include "plugin/followed_values.h"
-#include "plugin/presets.h"
 #include "plugin/processor.h"
+#include "plugin/settings/presets.h"
 
 namespace quorvel {
 namespace {

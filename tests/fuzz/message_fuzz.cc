@@ -11,9 +11,9 @@
 #include <string>
 
 #include "plugin/controller.h"
-#include "plugin/presets.h"
 #include "plugin/processor.h"
-#include "plugin/state.h"
+#include "plugin/settings/presets.h"
+#include "plugin/settings/state.h"
 #include "plugin_host.h"
 
 namespace {

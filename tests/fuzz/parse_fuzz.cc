@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/parameter_text.h"
+#include "plugin/settings/parameter_text.h"
 
 namespace {
 

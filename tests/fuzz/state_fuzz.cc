@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "plugin/presets.h"
-#include "plugin/state.h"
+#include "plugin/settings/presets.h"
+#include "plugin/settings/state.h"
 #include "plugin_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/editor/panel_fixture.h"
+#include "plugin/editor/panel_test_fixture.h"
 
 namespace quorvel {
 namespace {

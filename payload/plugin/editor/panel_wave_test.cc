@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/editor/panel_fixture.h"
+#include "plugin/editor/panel_test_fixture.h"
 
 namespace quorvel {
 namespace {

@@ -1,9 +1,9 @@
-#ifndef QUORVEL_PLUGIN_STATE_H_
-#define QUORVEL_PLUGIN_STATE_H_
+#ifndef QUORVEL_PLUGIN_SETTINGS_STATE_H_
+#define QUORVEL_PLUGIN_SETTINGS_STATE_H_
 
 #include <cstdint>
 
-#include "plugin/parameters.h"
+#include "plugin/settings/parameters.h"
 #include "plugin/vst3/base.h"
 
 namespace quorvel {
@@ -37,4 +37,4 @@ bool readValues(const void* data, std::uint32_t size, Settings& settings);
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_STATE_H_
+#endif  // QUORVEL_PLUGIN_SETTINGS_STATE_H_

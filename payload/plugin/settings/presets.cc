@@ -1,8 +1,6 @@
-#include "plugin/presets.h"
+#include "plugin/settings/presets.h"
 
 #include <cmath>
-
-#include "plugin/engine/shape.h"
 
 namespace quorvel {
 namespace {
@@ -25,6 +23,9 @@ enum Note : int {
   k1_32,
 };
 
+// Shape's entries by their index in its list.
+enum Wave : int { kSine, kTriangle, kSquare, kRampUp, kRampDown, kRandom };
+
 // One preset: its name and the plain value of every saved parameter but
 // Bypass, which is off in all of them. A synced preset's Rate is the
 // Division's at 120 BPM, for a host that gives no tempo.
@@ -34,7 +35,7 @@ struct Preset {
   double depth;  // %
   bool sync;
   Note division;
-  Shape shape;
+  Wave shape;
   double smoothing;  // %
   double spread;     // degrees
   double offset;     // degrees
@@ -44,40 +45,41 @@ constexpr bool kFree = false;
 constexpr bool kSynced = true;
 
 // Names of at most 14 characters, for a small display.
-constexpr Preset kPresets[kPresetCount] = {
-    {"Default", 4.00, 50.0, kFree, k1_8, Shape::kSine, 0, 0, 0},
+constexpr Preset kPresets[] = {
+    {"Default", 4.00, 50.0, kFree, k1_8, kSine, 0, 0, 0},
     // The bias tremolo of a valve amp: a steady sine in Hz.
-    {"Amp Tremolo", 5.50, 65.0, kFree, k1_8, Shape::kSine, 0, 0, 0},
+    {"Amp Tremolo", 5.50, 65.0, kFree, k1_8, kSine, 0, 0, 0},
     // Each half note fades in from 30 % and returns softly.
-    {"Gentle Swell", 1.00, 70.0, kSynced, k1_2, Shape::kRampUp, 40, 0, 0},
+    {"Gentle Swell", 1.00, 70.0, kSynced, k1_2, kRampUp, 40, 0, 0},
     // Hard on-off chops with edges just wide enough not to click.
-    {"Chopper 1/8", 4.00, 100.0, kSynced, k1_8, Shape::kSquare, 5, 0, 0},
-    {"Chopper 1/16", 8.00, 100.0, kSynced, k1_16, Shape::kSquare, 3, 0, 0},
+    {"Chopper 1/8", 4.00, 100.0, kSynced, k1_8, kSquare, 5, 0, 0},
+    {"Chopper 1/16", 8.00, 100.0, kSynced, k1_16, kSquare, 3, 0, 0},
     // A gate that opens on each eighth-note triplet and decays.
-    {"Gate 1/8T", 6.00, 100.0, kSynced, k1_8Triplet, Shape::kRampDown, 5, 0, 0},
-    {"Stutter 1/16T", 12.00, 100.0, kSynced, k1_16Triplet, Shape::kSquare, 0, 0,
-     0},
+    {"Gate 1/8T", 6.00, 100.0, kSynced, k1_8Triplet, kRampDown, 5, 0, 0},
+    {"Stutter 1/16T", 12.00, 100.0, kSynced, k1_16Triplet, kSquare, 0, 0, 0},
     // Silent on the beat, loud on the eighths between: Offset turns the
     // square half a cycle.
-    {"Offbeat Chop", 2.00, 100.0, kSynced, k1_4, Shape::kSquare, 10, 0, 180},
+    {"Offbeat Chop", 2.00, 100.0, kSynced, k1_4, kSquare, 10, 0, 180},
     // The channels chop in turn: Spread puts the right half a cycle ahead.
-    {"Ping-Pong 1/8", 4.00, 100.0, kSynced, k1_8, Shape::kSquare, 10, 180, 0},
+    {"Ping-Pong 1/8", 4.00, 100.0, kSynced, k1_8, kSquare, 10, 180, 0},
     // A full sine on each side, opposite: the sound moves from side to side.
-    {"Auto-Pan", 1.00, 100.0, kFree, k1_8, Shape::kSine, 0, 180, 0},
+    {"Auto-Pan", 1.00, 100.0, kFree, k1_8, kSine, 0, 180, 0},
     // Five seconds from side to side, starting in the middle (Offset 90°).
-    {"Slow Wide Pan", 0.20, 100.0, kFree, k1_8, Shape::kSine, 0, 180, 90},
+    {"Slow Wide Pan", 0.20, 100.0, kFree, k1_8, kSine, 0, 180, 90},
     // A new level eight times a second, glided into; the right a quarter of
     // a cycle ahead.
-    {"Random Flutter", 8.00, 40.0, kFree, k1_8, Shape::kRandom, 60, 90, 0},
+    {"Random Flutter", 8.00, 40.0, kFree, k1_8, kRandom, 60, 90, 0},
     // A pulse on every dotted eighth, against the beat.
-    {"Dotted Pulse", 2.67, 80.0, kSynced, k1_8Dotted, Shape::kRampDown, 10, 0,
-     0},
+    {"Dotted Pulse", 2.67, 80.0, kSynced, k1_8Dotted, kRampDown, 10, 0, 0},
     // Ducked on each beat and swelling back, as a kick's side chain would.
-    {"Sidechain Pump", 2.00, 90.0, kSynced, k1_4, Shape::kRampUp, 15, 0, 0},
-    {"Soft Throb", 2.00, 60.0, kSynced, k1_4, Shape::kTriangle, 0, 0, 0},
+    {"Sidechain Pump", 2.00, 90.0, kSynced, k1_4, kRampUp, 15, 0, 0},
+    {"Soft Throb", 2.00, 60.0, kSynced, k1_4, kTriangle, 0, 0, 0},
     // A light, fast shimmer, the right a third of a cycle ahead.
-    {"Stereo Shimmer", 7.00, 35.0, kFree, k1_8, Shape::kSine, 0, 120, 0},
+    {"Stereo Shimmer", 7.00, 35.0, kFree, k1_8, kSine, 0, 120, 0},
 };
+
+static_assert(sizeof kPresets / sizeof kPresets[0] == kPresetCount,
+              "kPresetCount counts the presets");
 
 }  // namespace
 
@@ -97,7 +99,7 @@ double presetValue(int index, ParamId id) {
     case kDivisionId:
       return p.division;
     case kShapeId:
-      return static_cast<double>(p.shape);
+      return p.shape;
     case kSmoothingId:
       return p.smoothing;
     case kSpreadId:

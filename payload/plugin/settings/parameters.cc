@@ -1,9 +1,7 @@
-#include "plugin/parameters.h"
+#include "plugin/settings/parameters.h"
 
 #include <cmath>
 #include <cstring>
-
-#include "plugin/presets.h"
 
 namespace quorvel {
 namespace {
@@ -30,7 +28,7 @@ constexpr int kAutomatableList = vst3::kCanAutomate | vst3::kIsList;
 // Chosen by the host's preset menu, not automated.
 constexpr int kProgramChange = vst3::kIsProgramChange | vst3::kIsList;
 
-// By id. The preset's entries are the presets' names (entryName).
+// By id. The preset's entries are the presets' names (presetName()).
 const Param kParams[kIdLimit] = {
     {"Rate", "Hz", 0.1, 20.0, 4.0, 2, kAutomatable, nullptr, 0},
     {"Depth", "%", 0.0, 100.0, 50.0, 1, kAutomatable, nullptr, 0},
@@ -48,8 +46,8 @@ const Param kParams[kIdLimit] = {
      kPresetCount - 1},
     // Where the left channel is in its cycle at the end of the last block,
     // Offset included, for the panel.
-    {"Cycle position", kDegrees, 0.0, 360.0, 0.0, 0, vst3::kIsReadOnly,
-     nullptr, 0},
+    {"Cycle position", kDegrees, 0.0, 360.0, 0.0, 0, vst3::kIsReadOnly, nullptr,
+     0},
 };
 
 // Also `min` for a value that is not a number.
@@ -60,20 +58,12 @@ double clamp(double value, double min, double max) {
 }  // namespace
 
 const ParamId kSavedIds[kSavedParamCount] = {
-    kRateId,  kDepthId,     kBypassId,  kSyncId,   kDivisionId,
+    kRateId,  kDepthId,     kBypassId, kSyncId,  kDivisionId,
     kShapeId, kSmoothingId, kSpreadId, kOffsetId};
 
 Settings::Settings() : preset(0) {
   for (double& value : plain) value = 0.0;
   for (ParamId id : kSavedIds) plain[id] = kParams[id].defaultValue;
-}
-
-const char* entryName(vst3::ParamID id, int index) {
-  if (id == kPresetId) return presetName(index);
-  return isParam(id) && kParams[id].names != nullptr && index >= 0 &&
-                 index <= kParams[id].stepCount
-             ? kParams[id].names[index]
-             : nullptr;
 }
 
 const Param& param(vst3::ParamID id) { return kParams[id]; }
@@ -135,8 +125,7 @@ double toNormalized(vst3::ParamID id, double plain) {
 
 bool isValidPlain(vst3::ParamID id, double plain) {
   // Also false for NaN.
-  return isParam(id) && plain >= kParams[id].min &&
-         plain <= kParams[id].max;
+  return isParam(id) && plain >= kParams[id].min && plain <= kParams[id].max;
 }
 
 int stepCount(vst3::ParamID id) {

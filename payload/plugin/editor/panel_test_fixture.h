@@ -1,8 +1,8 @@
 // What the panel's tests share: cairo linked rather than loaded, a stand-in
 // for the controller, and ways to read back what the panel draws and what
 // the bundle's pictures hold.
-#ifndef QUORVEL_PLUGIN_EDITOR_PANEL_FIXTURE_H_
-#define QUORVEL_PLUGIN_EDITOR_PANEL_FIXTURE_H_
+#ifndef QUORVEL_PLUGIN_EDITOR_PANEL_TEST_FIXTURE_H_
+#define QUORVEL_PLUGIN_EDITOR_PANEL_TEST_FIXTURE_H_
 
 #include <cairo/cairo.h>
 
@@ -15,9 +15,9 @@
 
 #include "plugin/editor/panel.h"
 #include "plugin/engine/shape.h"
-#include "plugin/parameter_text.h"
-#include "plugin/parameters.h"
-#include "plugin/presets.h"
+#include "plugin/settings/parameter_text.h"
+#include "plugin/settings/parameters.h"
+#include "plugin/settings/presets.h"
 
 namespace quorvel {
 
@@ -175,4 +175,4 @@ int labelSaying(const char* text);
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_EDITOR_PANEL_FIXTURE_H_
+#endif  // QUORVEL_PLUGIN_EDITOR_PANEL_TEST_FIXTURE_H_

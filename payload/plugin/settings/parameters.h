@@ -1,5 +1,5 @@
-#ifndef QUORVEL_PLUGIN_PARAMETERS_H_
-#define QUORVEL_PLUGIN_PARAMETERS_H_
+#ifndef QUORVEL_PLUGIN_SETTINGS_PARAMETERS_H_
+#define QUORVEL_PLUGIN_SETTINGS_PARAMETERS_H_
 
 #include "plugin/vst3/editing.h"
 
@@ -40,6 +40,8 @@ constexpr int kSavedIdLimit = 10;
 
 // The note values Division offers, longest first, and the default (1/8).
 constexpr int kDivisionCount = 14;
+// The factory presets, the Preset parameter's entries (presets.h has them).
+constexpr int kPresetCount = 16;
 constexpr int kDefaultDivision = 8;
 
 // Length of note value `index` (0 to kDivisionCount - 1) in quarter notes.
@@ -90,7 +92,8 @@ bool describe(vst3::ParamID id, vst3::ParameterInfo& info);
 
 // One parameter's range, texts and flags. A switch or list parameter (with
 // steps) has one entry per step, named in `names` (the preset's are the
-// presets' names), and its plain value is the entry's index.
+// presets' names, which the table leaves to presets.h), and its plain value
+// is the entry's index.
 struct Param {
   const char* title;
   const char* units;
@@ -106,14 +109,10 @@ struct Param {
 // Parameter `id` (one for which isParam(id)).
 const Param& param(vst3::ParamID id);
 
-// The name of entry `index` of switch or list parameter `id`; null for
-// none.
-const char* entryName(vst3::ParamID id, int index);
-
 // `from` (UTF-8, characters up to U+07FF) as UTF-16 into `to`, which holds
 // 128 characters.
 void copyText(const char* from, vst3::char16* to);
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_PARAMETERS_H_
+#endif  // QUORVEL_PLUGIN_SETTINGS_PARAMETERS_H_

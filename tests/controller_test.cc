@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plugin/editor/edit_target.h"
-#include "plugin/presets.h"
+#include "plugin/settings/presets.h"
 #include "plugin/vst3/view.h"
 #include "plugin_host.h"
 

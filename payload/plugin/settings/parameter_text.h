@@ -1,7 +1,7 @@
-#ifndef QUORVEL_PLUGIN_PARAMETER_TEXT_H_
-#define QUORVEL_PLUGIN_PARAMETER_TEXT_H_
+#ifndef QUORVEL_PLUGIN_SETTINGS_PARAMETER_TEXT_H_
+#define QUORVEL_PLUGIN_SETTINGS_PARAMETER_TEXT_H_
 
-#include "plugin/parameters.h"
+#include "plugin/settings/parameters.h"
 
 namespace quorvel {
 
@@ -18,4 +18,4 @@ bool formatUtf8(int id, double normalized, char* text, int size);
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_PARAMETER_TEXT_H_
+#endif  // QUORVEL_PLUGIN_SETTINGS_PARAMETER_TEXT_H_

@@ -1,7 +1,7 @@
-#ifndef QUORVEL_PLUGIN_PRESETS_H_
-#define QUORVEL_PLUGIN_PRESETS_H_
+#ifndef QUORVEL_PLUGIN_SETTINGS_PRESETS_H_
+#define QUORVEL_PLUGIN_SETTINGS_PRESETS_H_
 
-#include "plugin/parameters.h"
+#include "plugin/settings/parameters.h"
 
 namespace quorvel {
 
@@ -10,8 +10,7 @@ namespace quorvel {
 // name. The first, "Default", is the parameters' defaults. The
 // program-change parameter (kPresetId) chooses among them by index, and the
 // hosts list them as the program list kPresetListId of the plug-in's one
-// unit.
-constexpr int kPresetCount = 16;
+// unit. kPresetCount, in parameters.h, counts them.
 constexpr int kPresetListId = 1;
 
 // Preset `index`'s name; null for an index out of range.
@@ -36,4 +35,4 @@ bool presetModified(const Settings& settings);
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_PLUGIN_PRESETS_H_
+#endif  // QUORVEL_PLUGIN_SETTINGS_PRESETS_H_

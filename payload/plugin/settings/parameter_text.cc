@@ -1,10 +1,22 @@
-#include "plugin/parameter_text.h"
+#include "plugin/settings/parameter_text.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "plugin/settings/presets.h"
+
 namespace quorvel {
 namespace {
+
+// The name of entry `index` of switch or list parameter `id`; null for
+// none.
+const char* entryName(vst3::ParamID id, int index) {
+  if (id == kPresetId) return presetName(index);
+  const Param& p = param(id);
+  return p.names != nullptr && index >= 0 && index <= p.stepCount
+             ? p.names[index]
+             : nullptr;
+}
 
 // `wide` (UTF-16) as UTF-8 into `text` of `size` bytes, cut between
 // characters.

@@ -1,4 +1,4 @@
-#include "plugin/editor/panel_fixture.h"
+#include "plugin/editor/panel_test_fixture.h"
 
 #include <cairo/cairo.h>
 

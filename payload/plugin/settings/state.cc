@@ -1,8 +1,8 @@
-#include "plugin/state.h"
+#include "plugin/settings/state.h"
 
 #include <cstring>
 
-#include "plugin/presets.h"
+#include "plugin/settings/presets.h"
 
 namespace quorvel {
 namespace {
