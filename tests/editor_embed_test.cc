@@ -4,9 +4,11 @@
 // or move it to another parent.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,7 +99,8 @@ TEST_F(EditorTest, ScalingWhileShownAsksTheFrameForTheDoubleSize) {
     int scale;
     size_t resizes;
   };
-  const Step steps[] = {{1.25f, 1, 0}, {2.0f, 2, 1}, {3.0f, 2, 1}, {1.0f, 1, 2}};
+  const Step steps[] = {
+      {1.25f, 1, 0}, {2.0f, 2, 1}, {3.0f, 2, 1}, {1.0f, 1, 2}};
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << "factor " << s.factor);
     EXPECT_EQ(scaling->setContentScaleFactor(s.factor), vst3::kResultOk);
@@ -214,9 +217,12 @@ TEST_F(EditorTest, RefusesCleanlyWithoutServerRunLoopOrParent) {
 class EmbeddingTest : public EditorTest {
  protected:
   // Pumps the run loop and handles `window`'s events until `done` holds,
-  // for at most 5 s of pumping; whether it came to hold.
+  // for at most 500 rounds of 10 ms and at most 10 s in all, however long
+  // `done` takes to look; whether it came to hold.
   bool pumpUntil(HostWindow& window, const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 500 && std::chrono::steady_clock::now() < end; ++i) {
       if (done()) return true;
       runLoop_.pump(10);
       window.handleEvents();
@@ -230,13 +236,22 @@ class EmbeddingTest : public EditorTest {
     const Image shown = window.capture();
     const UiView logo = uiViews()[1];
     const UiView sync = uiView("COnOffButton", "Sync");
-    const std::string resources = resourcesOf(scratch_.path()).string();
-    const Image logoPicture =
-        readPng(resources + "/" + logo["bitmap"] + ".png");
-    const Image switchPicture = readPng(
-        resources + "/" + (sync_ >= 0.5 ? "switch_on" : "switch_off") + ".png");
+    const Image& logoPicture = picture(logo["bitmap"]);
+    const Image& switchPicture =
+        picture(sync_ >= 0.5 ? "switch_on" : "switch_off");
     return matchShare(shown, logoPicture, logo.x, logo.y) >= 0.97 &&
            matchShare(shown, switchPicture, sync.x, sync.y) >= 0.97;
+  }
+
+  // The bundle's picture `name`, read once.
+  const Image& picture(const std::string& name) {
+    auto found = pictures_.find(name);
+    if (found == pictures_.end()) {
+      const std::string resources = resourcesOf(scratch_.path()).string();
+      found = pictures_.emplace(name, readPng(resources + "/" + name + ".png"))
+                  .first;
+    }
+    return found->second;
   }
 
   // The panel in `window` is drawn, shows a change from the host, and
@@ -281,6 +296,7 @@ class EmbeddingTest : public EditorTest {
   // Sync and Bypass as the tests last set them.
   double sync_ = 0.0;
   double bypass_ = 0.0;
+  std::map<std::string, Image> pictures_;
 };
 
 TEST_F(EmbeddingTest, SpeaksXembedToAHostThatEmbedsThatWay) {
@@ -388,9 +404,9 @@ TEST_F(EmbeddingTest, FollowsAHostThatHidesItOrMovesItToAnotherWindow) {
     SCOPED_TRACE(step.name);
     step.act();
     if (step.shownIn != nullptr) {
-      EXPECT_EQ(step.shownIn->childSizes(),
-                (std::vector<std::pair<int, int>>{
-                    {panelWidth(), panelHeight()}}));
+      EXPECT_EQ(
+          step.shownIn->childSizes(),
+          (std::vector<std::pair<int, int>>{{panelWidth(), panelHeight()}}));
       expectDrawsAndTakesInput(*step.shownIn, true);
       continue;
     }
