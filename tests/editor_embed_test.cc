@@ -218,16 +218,21 @@ class EmbeddingTest : public EditorTest {
  protected:
   // Pumps the run loop and handles `window`'s events until `done` holds,
   // for at most 500 rounds of 10 ms and at most 10 s in all, however long
-  // `done` takes to look; whether it came to hold.
+  // `done` takes to look; whether it came to hold. Once one wait of the
+  // test has run out, the test has failed, and later waits look only once.
   bool pumpUntil(HostWindow& window, const std::function<bool()>& done) {
     const auto end =
         std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int i = 0; i < 500 && std::chrono::steady_clock::now() < end; ++i) {
+    for (int i = 0;
+         i < 500 && !waitedInVain_ && std::chrono::steady_clock::now() < end;
+         ++i) {
       if (done()) return true;
       runLoop_.pump(10);
       window.handleEvents();
     }
-    return done();
+    if (done()) return true;
+    waitedInVain_ = true;
+    return false;
   }
 
   // Whether `window` shows the panel: its logo, and Sync's switch as the
@@ -297,6 +302,7 @@ class EmbeddingTest : public EditorTest {
   double sync_ = 0.0;
   double bypass_ = 0.0;
   std::map<std::string, Image> pictures_;
+  bool waitedInVain_ = false;
 };
 
 TEST_F(EmbeddingTest, SpeaksXembedToAHostThatEmbedsThatWay) {

@@ -312,7 +312,8 @@ TEST_F(WaveTest, DotMovesWithTheCyclesPositionAndOnlyItsAreaIsDrawn) {
     ASSERT_EQ(controller_->setParamNormalized(kCycle, s.position),
               vst3::kResultOk);
     runLoop_.pump(40);  // one refresh, and a little
-    const Image shown = window_.capture();
+    const Image shown = window_.captureWhen(
+        [&](const Image& look) { return dotAt(look, s.phase, gain); });
     EXPECT_TRUE(dotAt(shown, s.phase, gain)) << "the dot did not arrive";
     // Where it was, drawn again without it.
     const int oldX = static_cast<int>(box.xOf(from));

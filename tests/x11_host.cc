@@ -134,6 +134,17 @@ void HostWindow::resize(int width, int height) {
   sync();
 }
 
+Image HostWindow::captureWhen(
+    const std::function<bool(const Image&)>& shows) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  Image shown = capture();
+  while (!shows(shown) && std::chrono::steady_clock::now() < end) {
+    usleep(5000);
+    shown = capture();
+  }
+  return shown;
+}
+
 Image HostWindow::capture() {
   Image image;
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,11 @@ class HostWindow {
   void resize(int width, int height);
   // The window's contents, the embedded view's included.
   Image capture();
+  // The contents once `shows` holds of them, looked at again for at most
+  // 2 s without running the plug-in's run loop: what the plug-in drew on a
+  // connection of its own may reach the server after this one's request,
+  // on a busy machine long after. The last look, whether or not it held.
+  Image captureWhen(const std::function<bool(const Image&)>& shows);
   // Sizes of the windows the plug-in made inside this one.
   std::vector<std::pair<int, int>> childSizes();
   // The first window inside this one (the plug-in's), or 0.
