@@ -343,7 +343,7 @@ TEST_F(EditorTest, TakesAScreenshotOfThePanel) {
   controller_->setParamNormalized(3, 1.0);
   controller_->setParamNormalized(4, 5.0 / 13);
   controller_->setParamNormalized(5, 0.35);  // about -9 dB
-  controller_->setParamNormalized(6, 2.0 / 5);   // Square
+  controller_->setParamNormalized(6, 2.0 / 6);   // Square
   controller_->setParamNormalized(7, 0.35);      // Smoothing 35 %
   controller_->setParamNormalized(8, 0.5);       // Spread 90 degrees
   controller_->setParamNormalized(9, 45.0 / 360);  // Offset 45 degrees

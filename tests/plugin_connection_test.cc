@@ -27,9 +27,12 @@ vst3::IConnectionPoint* connectionPointOf(vst3::FUnknown* object) {
 }
 
 // Every saved value in the order a message carries them: Rate to Division
-// as given, then Shape, Smoothing, Spread and Offset at their defaults.
+// as given, then the rest at their defaults.
 std::vector<double> allValues(std::vector<double> rateToDivision) {
-  rateToDivision.resize(kSavedParamIds.size(), 0.0);
+  const std::vector<double>& defaults = kFactoryPresets[0].plain;
+  rateToDivision.insert(rateToDivision.end(),
+                        defaults.begin() + rateToDivision.size(),
+                        defaults.end());
   return rateToDivision;
 }
 
@@ -198,7 +201,7 @@ TEST_F(ConnectionTest, BadCallsAreRefusedAndChangeNothing) {
   short_.pop_back();
   more.push_back(0.0);
   pastDivision[4] = 14.0;
-  pastShape[5] = 6.0;
+  pastShape[5] = 7.0;
   spreadOut[7] = 180.5;
   offsetNegative[8] = -1.0;
   struct Case {

@@ -17,27 +17,37 @@
 
 namespace {
 
-// What the report's user set: Rate 6.99 Hz, Depth 80 %, Sync On, Division
-// 1/32; Bypass stays Off; and Shape Ramp Up, Smoothing 35 %, Spread 90° and
-// Offset 270° (the texts' degree sign as narrow() gives it). In the order
-// of kSavedParamIds.
-const std::vector<double> kSetPlain = {6.99, 80.0, 0.0,  1.0,  13.0,
-                                       3.0,  35.0, 90.0, 270.0};
-const std::vector<std::string> kSetTexts = {"6.99 Hz", "80.0 %", "Off",
-                                            "On",      "1/32",   "Ramp Up",
-                                            "35 %",    "90\xB0", "270\xB0"};
-// The state that sounds as what was set.
-const std::string kSetState =
-    quorvelState(6.99, 80.0, 0.0, 1.0, 13.0, 3.0, 35.0, 90.0, 270.0);
-// The texts of the shapes' parameters at their defaults.
-const std::vector<std::string> kShapeDefaults = {"Sine", "0 %", "0\xB0",
-                                                 "0\xB0"};
-
 std::vector<std::string> operator+(std::vector<std::string> first,
                                    const std::vector<std::string>& then) {
   first.insert(first.end(), then.begin(), then.end());
   return first;
 }
+
+// The texts of Symmetry and the steps at their defaults.
+const std::vector<std::string> kPatternDefaults = {
+    "50 %", "100 %", "0 %", "100 %", "0 %", "100 %",
+    "0 %",  "100 %", "0 %", "100 %", "0 %", "100 %",
+    "0 %",  "100 %", "0 %", "100 %", "0 %"};
+
+// What the report's user set: Rate 6.99 Hz, Depth 80 %, Sync On, Division
+// 1/32; Bypass stays Off; and Shape Ramp Up, Smoothing 35 %, Spread 90°,
+// Offset 270° (the texts' degree sign as narrow() gives it), Symmetry
+// 62.5 % and Step 2 at 60 %. In the order of kSavedParamIds.
+const std::vector<double> kSetPlain = {
+    6.99, 80.0, 0.0, 1.0, 13.0, 3.0, 35.0, 90.0, 270.0, 62.5, 100, 60,  100,
+    0,    100,  0,   100, 0,    100, 0,    100,  0,     100,  0,   100, 0};
+const std::vector<std::string> kSetTexts =
+    std::vector<std::string>{"6.99 Hz", "80.0 %",  "Off",   "On",
+                             "1/32",    "Ramp Up", "35 %",  "90\xB0",
+                             "270\xB0", "62.5 %",  "100 %", "60 %"} +
+    std::vector<std::string>(kPatternDefaults.begin() + 3,
+                             kPatternDefaults.end());
+// The state that sounds as what was set.
+const std::string kSetState = quorvelState(kSetPlain, 0);
+// The texts of the shapes' parameters at their defaults.
+const std::vector<std::string> kShapeDefaults =
+    std::vector<std::string>{"Sine", "0 %", "0\xB0", "0\xB0"} +
+    kPatternDefaults;
 
 // The samples a 10 ms ramp takes at 48 kHz, and the largest step between
 // two samples of a gain that turns at up to 20 Hz while its depth is led
@@ -173,7 +183,11 @@ TEST_F(PluginHostTest, EditsWithoutAudioAreSavedAndLoadInEveryOrder) {
             edited.hostEdit(id, normalized);
           }
         }
-        edited.handler().setHostValue(kBypass, 0.0);
+        // The host reads every value when it loads the plug-in.
+      for (vst3::ParamID id : kSavedParamIds) {
+        edited.handler().setHostValue(
+            id, edited.controller()->getParamNormalized(id));
+      }
         // No audio has run: the processor knows the edits all the same.
         expectAgreement(edited, kSetTexts);
         const SavedPlugin saved = edited.save();
@@ -347,7 +361,7 @@ TEST_F(PluginHostTest, WhileAudioRunsEachEditIsTakenOnceFromTheQueues) {
     EXPECT_LE(largestStep(heard), kLargestStep);
     // The state saved is the last value each parameter was set to.
     const std::vector<double> last = plugin.processorValues();
-    ASSERT_EQ(last.size(), 9u);
+    ASSERT_EQ(last.size(), 26u);
     const std::vector<std::string> lastTexts =
         std::vector<std::string>{"3.00 Hz", "50.0 %", "Off", "On", "1/4"} +
         kShapeDefaults;
@@ -408,16 +422,15 @@ TEST_F(PluginHostTest,
        Way::kHostControls, false, Back::kSwitchedOffAndOn},
   };
   // Set while audio runs: Rate (set again later), Depth, Sync and
-  // Division; set once it has stopped: Rate and the shapes' values. Bypass
+  // Division; set once it has stopped: Rate, the shapes' values, Symmetry
+  // and Step 2. Bypass
   // stays Off. In the end, what the report's user set.
   const std::vector<std::pair<vst3::ParamID, double>> whileRunning = {
       {kRate_, 3.0}, {kDepth, 80.0}, {kSync, 1.0}, {kDivision, 13.0}};
   const std::vector<std::pair<vst3::ParamID, double>> onceStopped = {
-      {kRate_, 6.99},
-      {kShape, 3.0},
-      {kSmoothing, 35.0},
-      {kSpread, 90.0},
-      {kOffset, 270.0}};
+      {kRate_, 6.99},        {kShape, 3.0},    {kSmoothing, 35.0},
+      {kSpread, 90.0},       {kOffset, 270.0}, {kSymmetry, 62.5},
+      {kFirstStep + 1, 60.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostApplication host;
@@ -433,7 +446,11 @@ TEST_F(PluginHostTest,
           edited.hostEdit(id, normalized);
         }
       };
-      edited.handler().setHostValue(kBypass, 0.0);
+      // The host reads every value when it loads the plug-in.
+      for (vst3::ParamID id : kSavedParamIds) {
+        edited.handler().setHostValue(
+            id, edited.controller()->getParamNormalized(id));
+      }
       edited.processor().start();
       // Its twin hears only the host's queues.
       RunningProcessor twin(factory(), kRate, vst3::kSample64);
@@ -602,10 +619,13 @@ TEST_F(PluginHostTest,
       // alone give.
       EXPECT_EQ(largest, 0.0);
       EXPECT_LE(largestStep(heard), kLargestStep);
-      EXPECT_EQ(
-          textsOf(plugin.controller(), plugin.processorValues()),
-          (std::vector<std::string>{"9.00 Hz", "70.0 %", "Off", "Off", "1/8",
-                                    "Triangle", "0 %", "90\xB0", "0\xB0"}));
+      const std::vector<std::string> heardTexts =
+          std::vector<std::string>{"9.00 Hz", "70.0 %", "Off",
+                                   "Off",     "1/8",    "Triangle",
+                                   "0 %",     "90\xB0", "0\xB0"} +
+          kPatternDefaults;
+      EXPECT_EQ(textsOf(plugin.controller(), plugin.processorValues()),
+                heardTexts);
       EXPECT_EQ(plugin.handler().restarts(), 0);
       plugin.processor().follow(nullptr);
       twin.follow(nullptr);

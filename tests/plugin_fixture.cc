@@ -467,29 +467,59 @@ std::vector<std::string> ConnectedPlugin::hostTexts() {
   return texts;
 }
 
-const std::vector<vst3::ParamID> kSavedParamIds = {0, 1, 2, 3, 4, 6, 7, 8, 9};
+const std::vector<vst3::ParamID> kSavedParamIds = {
+    0,  1,  2,  3,  4,  6,  7,  8,  9,  12, 13, 14, 15,
+    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
 
-// Rate (Hz), Depth (%), Bypass, Sync, Division (0 1/1 to 13 1/32, 5 1/4,
-// 7 1/8 dotted, 8 1/8, 9 1/8 triplet, 11 1/16, 12 1/16 triplet), Shape (0
-// Sine, 1 Triangle, 2 Square, 3 Ramp Up, 4 Ramp Down, 5 Random), Smoothing
-// (%), Spread and Offset (degrees).
+namespace {
+
+// The default pattern: full, off, full, off, ...
+const std::vector<double> kOnOff = {100, 0, 100, 0, 100, 0, 100, 0,
+                                    100, 0, 100, 0, 100, 0, 100, 0};
+
+// The nine values up to Offset, then Symmetry and the 16 steps.
+std::vector<double> preset(std::vector<double> plain, double symmetry = 50.0,
+                           const std::vector<double>& steps = kOnOff) {
+  plain.push_back(symmetry);
+  plain.insert(plain.end(), steps.begin(), steps.end());
+  return plain;
+}
+
+}  // namespace
+
+// Rate (Hz), Depth (%), Bypass, Sync, Division (0 1/1 to 13 1/32, 2 1/2,
+// 5 1/4, 7 1/8 dotted, 8 1/8, 9 1/8 triplet, 11 1/16, 12 1/16 triplet),
+// Shape (0 Sine, 1 Triangle, 2 Square, 3 Ramp Up, 4 Ramp Down, 5 Random,
+// 6 Pattern), Smoothing (%), Spread and Offset (degrees); Symmetry (%) and
+// the steps (%).
 const std::vector<FactoryPreset> kFactoryPresets = {
-    {"Default", {4.00, 50.0, 0, 0, 8, 0, 0, 0, 0}},
-    {"Amp Tremolo", {5.50, 65.0, 0, 0, 8, 0, 0, 0, 0}},
-    {"Gentle Swell", {1.00, 70.0, 0, 1, 2, 3, 40, 0, 0}},
-    {"Chopper 1/8", {4.00, 100.0, 0, 1, 8, 2, 5, 0, 0}},
-    {"Chopper 1/16", {8.00, 100.0, 0, 1, 11, 2, 3, 0, 0}},
-    {"Gate 1/8T", {6.00, 100.0, 0, 1, 9, 4, 5, 0, 0}},
-    {"Stutter 1/16T", {12.00, 100.0, 0, 1, 12, 2, 0, 0, 0}},
-    {"Offbeat Chop", {2.00, 100.0, 0, 1, 5, 2, 10, 0, 180}},
-    {"Ping-Pong 1/8", {4.00, 100.0, 0, 1, 8, 2, 10, 180, 0}},
-    {"Auto-Pan", {1.00, 100.0, 0, 0, 8, 0, 0, 180, 0}},
-    {"Slow Wide Pan", {0.20, 100.0, 0, 0, 8, 0, 0, 180, 90}},
-    {"Random Flutter", {8.00, 40.0, 0, 0, 8, 5, 60, 90, 0}},
-    {"Dotted Pulse", {2.67, 80.0, 0, 1, 7, 4, 10, 0, 0}},
-    {"Sidechain Pump", {2.00, 90.0, 0, 1, 5, 3, 15, 0, 0}},
-    {"Soft Throb", {2.00, 60.0, 0, 1, 5, 1, 0, 0, 0}},
-    {"Stereo Shimmer", {7.00, 35.0, 0, 0, 8, 0, 0, 120, 0}},
+    {"Default", preset({4.00, 50.0, 0, 0, 8, 0, 0, 0, 0})},
+    {"Amp Tremolo", preset({5.50, 65.0, 0, 0, 8, 0, 0, 0, 0})},
+    {"Gentle Swell", preset({1.00, 70.0, 0, 1, 2, 3, 40, 0, 0})},
+    {"Chopper 1/8", preset({4.00, 100.0, 0, 1, 8, 2, 5, 0, 0})},
+    {"Chopper 1/16", preset({8.00, 100.0, 0, 1, 11, 2, 3, 0, 0})},
+    {"Gate 1/8T", preset({6.00, 100.0, 0, 1, 9, 4, 5, 0, 0})},
+    {"Stutter 1/16T", preset({12.00, 100.0, 0, 1, 12, 2, 0, 0, 0})},
+    {"Offbeat Chop", preset({2.00, 100.0, 0, 1, 5, 2, 10, 0, 180})},
+    {"Ping-Pong 1/8", preset({4.00, 100.0, 0, 1, 8, 2, 10, 180, 0})},
+    {"Auto-Pan", preset({1.00, 100.0, 0, 0, 8, 0, 0, 180, 0})},
+    {"Slow Wide Pan", preset({0.20, 100.0, 0, 0, 8, 0, 0, 180, 90})},
+    {"Random Flutter", preset({8.00, 40.0, 0, 0, 8, 5, 60, 90, 0})},
+    {"Dotted Pulse", preset({2.67, 80.0, 0, 1, 7, 4, 10, 0, 0})},
+    {"Sidechain Pump", preset({2.00, 90.0, 0, 1, 5, 3, 15, 0, 0})},
+    {"Soft Throb", preset({2.00, 60.0, 0, 1, 5, 1, 0, 0, 0})},
+    {"Stereo Shimmer", preset({7.00, 35.0, 0, 0, 8, 0, 0, 120, 0})},
+    {"Trance Gate", preset({0.50, 100.0, 0, 1, 0, 6, 4, 0, 0}, 50.0,
+                           {100, 0, 100, 100, 0, 100, 100, 0, 100, 0, 100, 100,
+                            0, 100, 0, 100})},
+    {"Half-Time Chop",
+     preset({0.50, 100.0, 0, 1, 0, 6, 6, 0, 0}, 50.0,
+            {100, 100, 100, 0, 0, 0, 100, 0, 100, 100, 100, 0, 0, 0, 0, 0})},
+    {"Swing Gate", preset({0.50, 100.0, 0, 1, 0, 6, 5, 0, 0}, 66.7)},
+    {"Accent Steps", preset({0.50, 70.0, 0, 1, 0, 6, 10, 0, 0}, 50.0,
+                            {100, 30, 60, 30, 100, 30, 60, 30, 100, 30, 60, 30,
+                             100, 30, 60, 30})},
+    {"Leaning Pulse", preset({1.00, 70.0, 0, 1, 2, 1, 0, 0, 0}, 25.0)},
 };
 
 double presetNormalized(int index) {
@@ -514,8 +544,7 @@ int presetIndex(const std::string& name) {
 }
 
 std::string presetState(const std::vector<double>& plain, int preset) {
-  return quorvelState(plain[0], plain[1], plain[2], plain[3], plain[4],
-                      plain[5], plain[6], plain[7], plain[8], preset);
+  return quorvelState(plain, preset);
 }
 
 std::string presetState(int preset) {

@@ -274,7 +274,7 @@ extern const std::vector<FactoryPreset> kFactoryPresets;
 double presetNormalized(int index);
 
 // How many presets the plug-in has (kFactoryPresets lists each).
-constexpr int kPresetCount = 16;
+constexpr int kPresetCount = 21;
 
 // The index of the preset named `name`.
 int presetIndex(const std::string& name);
@@ -315,7 +315,8 @@ extern const Format kFormats[4];
 constexpr double kRate = 48000;
 constexpr vst3::ParamID kRate_ = 0, kDepth = 1, kBypass = 2, kSync = 3,
                         kDivision = 4, kShape = 6, kSmoothing = 7, kSpread = 8,
-                        kOffset = 9, kPreset = 10, kCycle = 11;
+                        kOffset = 9, kPreset = 10, kCycle = 11, kSymmetry = 12,
+                        kFirstStep = 13, kLastStep = 28;
 constexpr int kRampSamples = 481;
 
 // A signal of `samples` ones on both channels: in 64 bits, what comes out

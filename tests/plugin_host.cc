@@ -449,9 +449,25 @@ std::string stateRecord(std::uint32_t version,
 
 }  // namespace
 
+std::string quorvelState(const std::vector<double>& values, double preset) {
+  std::vector<double> record = values;
+  record.push_back(preset);
+  return stateRecord(4, record);
+}
+
 std::string quorvelState(double rate, double depth, double bypass, double sync,
                          double division, double shape, double smoothing,
                          double spread, double offset, double preset) {
+  return quorvelState({rate, depth, bypass, sync, division, shape, smoothing,
+                       spread, offset, 50.0, 100, 0, 100, 0, 100, 0, 100, 0,
+                       100, 0, 100, 0, 100, 0, 100, 0},
+                      preset);
+}
+
+std::string thirdQuorvelState(double rate, double depth, double bypass,
+                              double sync, double division, double shape,
+                              double smoothing, double spread, double offset,
+                              double preset) {
   return stateRecord(3, {rate, depth, bypass, sync, division, shape, smoothing,
                          spread, offset, preset});
 }

@@ -114,7 +114,7 @@ class ParameterChanges : public vst3::IParameterChanges {
 // value written for each parameter, kept without allocating while it runs.
 class OutputChanges : public vst3::IParameterChanges {
  public:
-  static constexpr int kIds = 12;
+  static constexpr int kIds = 29;
 
   OutputChanges();
   OutputChanges(const OutputChanges&) = delete;
@@ -288,13 +288,26 @@ class ConnectionProxy : public vst3::IConnectionPoint {
   std::vector<std::string> passed_;
 };
 
-// The bytes of a saved Quorvel state with these plain values and the
-// chosen preset's index, as this version saves it (version 3).
+// The bytes of a saved Quorvel state as this version saves it (version 4):
+// the plain value of every saved parameter (rate, depth, bypass, sync,
+// division, shape, smoothing, spread, offset, symmetry, steps 1 to 16) and
+// the chosen preset's index.
+std::string quorvelState(const std::vector<double>& values, double preset);
+
+// The same with these values, Symmetry 50 % and the default pattern.
 std::string quorvelState(double rate, double depth, double bypass,
                          double sync = 0.0, double division = 8.0,
                          double shape = 0.0, double smoothing = 0.0,
                          double spread = 0.0, double offset = 0.0,
                          double preset = 0.0);
+
+// The same as releases with Shape and the presets saved it (version 3): no
+// symmetry or steps.
+std::string thirdQuorvelState(double rate, double depth, double bypass,
+                              double sync = 0.0, double division = 8.0,
+                              double shape = 0.0, double smoothing = 0.0,
+                              double spread = 0.0, double offset = 0.0,
+                              double preset = 0.0);
 
 // The same as the plug-in's first release saved it: no sync or division.
 std::string firstQuorvelState(double rate, double depth, double bypass);

@@ -20,7 +20,8 @@ std::u16string utf16(const char* text) {
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
        *c != 0; ++c) {
     if ((c[0] & 0xE0) == 0xC0) {
-      out.push_back(static_cast<char16_t>(((c[0] & 0x1F) << 6) | (c[1] & 0x3F)));
+      out.push_back(
+          static_cast<char16_t>(((c[0] & 0x1F) << 6) | (c[1] & 0x3F)));
       ++c;
     } else {
       out.push_back(c[0]);
@@ -36,12 +37,17 @@ std::u16string wide(const vst3::char16* text) {
   return out;
 }
 
+const char* const stepTitles[] = {"Step 1",  "Step 2",  "Step 3",  "Step 4",
+                                  "Step 5",  "Step 6",  "Step 7",  "Step 8",
+                                  "Step 9",  "Step 10", "Step 11", "Step 12",
+                                  "Step 13", "Step 14", "Step 15", "Step 16"};
+
 TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
   auto* controller = create<vst3::IEditController>("Component Controller Class",
                                                    vst3::kIEditControllerIid);
   ASSERT_NE(controller, nullptr);
   ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
-  ASSERT_EQ(controller->getParameterCount(), 12);
+  ASSERT_EQ(controller->getParameterCount(), 29);
   struct Param {
     vst3::ParamID id;
     const char* title;
@@ -51,7 +57,10 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
     int flags;
     double min, max;
   };
-  const Param params[] = {
+  // In the order the controller lists them: by id, but for Cycle position
+  // and Preset, last, so that a host that leaves Bypass and the program
+  // change out and counts them off the end loses only those two places.
+  std::vector<Param> params = {
       {0, "Rate", "Hz", 0, rateNormalized(4.0), vst3::kCanAutomate, 0.1, 20},
       {1, "Depth", "%", 0, 0.5, vst3::kCanAutomate, 0, 100},
       {2, "Bypass", "", 1, 0.0, vst3::kCanAutomate | vst3::kIsBypass, 0, 1},
@@ -59,16 +68,23 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {4, "Division", "", 13, 8.0 / 13, vst3::kCanAutomate | vst3::kIsList, 0,
        13},
       {5, "Output level", "dB", 0, 0.0, vst3::kIsReadOnly, 0, 1},
-      {6, "Shape", "", 5, 0.0, vst3::kCanAutomate | vst3::kIsList, 0, 5},
+      {6, "Shape", "", 6, 0.0, vst3::kCanAutomate | vst3::kIsList, 0, 6},
       {7, "Smoothing", "%", 0, 0.0, vst3::kCanAutomate, 0, 100},
       {8, "Spread", "\u00B0", 0, 0.0, vst3::kCanAutomate, 0, 180},
       {9, "Offset", "\u00B0", 0, 0.0, vst3::kCanAutomate, 0, 360},
-      // The factory presets' program change, not automated.
-      {10, "Preset", "", 15, 0.0, vst3::kIsProgramChange | vst3::kIsList, 0,
-       15},
-      {11, "Cycle position", "\u00B0", 0, 0.0, vst3::kIsReadOnly, 0, 360},
+      {12, "Symmetry", "%", 0, 0.5, vst3::kCanAutomate, 10, 90},
   };
-  for (int i = 0; i < static_cast<int>(std::size(params)); ++i) {
+  for (vst3::ParamID step = 1; step <= 16; ++step) {
+    params.push_back({12 + step, stepTitles[step - 1], "%", 0,
+                      step % 2 ? 1.0 : 0.0, vst3::kCanAutomate, 0, 100});
+  }
+  params.push_back(
+      {11, "Cycle position", "\u00B0", 0, 0.0, vst3::kIsReadOnly, 0, 360});
+  // The factory presets' program change, not automated.
+  params.push_back({10, "Preset", "", 20, 0.0,
+                    vst3::kIsProgramChange | vst3::kIsList, 0, 20});
+  ASSERT_EQ(params.size(), 29u);
+  for (int i = 0; i < static_cast<int>(params.size()); ++i) {
     const Param& expected = params[i];
     SCOPED_TRACE(expected.title);
     vst3::ParameterInfo info;
@@ -89,13 +105,13 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
                 1e-12);
   }
   vst3::ParameterInfo none;
-  EXPECT_NE(controller->getParameterInfo(12, none), vst3::kResultOk);
+  EXPECT_NE(controller->getParameterInfo(29, none), vst3::kResultOk);
   EXPECT_NE(controller->getParameterInfo(-1, none), vst3::kResultOk);
   // An id past the last is no parameter.
-  EXPECT_NE(controller->setParamNormalized(12, 0.5), vst3::kResultOk);
-  EXPECT_EQ(controller->getParamNormalized(12), 0.0);
+  EXPECT_NE(controller->setParamNormalized(29, 0.5), vst3::kResultOk);
+  EXPECT_EQ(controller->getParamNormalized(29), 0.0);
   vst3::String128 noText;
-  EXPECT_NE(controller->getParamStringByValue(12, 0.5, noText),
+  EXPECT_NE(controller->getParamStringByValue(29, 0.5, noText),
             vst3::kResultOk);
 
   struct Text {
@@ -125,11 +141,12 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {5, std::pow(10.0, -6.0 / 20), "-6.0 dB"},
       {5, 0.0, "-inf dB"},
       {6, 0.0, "Sine"},
-      {6, 0.2, "Triangle"},
-      {6, 0.4, "Square"},
-      {6, 0.6, "Ramp Up"},
-      {6, 0.8, "Ramp Down"},
-      {6, 1.0, "Random"},
+      {6, 1.0 / 6, "Triangle"},
+      {6, 2.0 / 6, "Square"},
+      {6, 3.0 / 6, "Ramp Up"},
+      {6, 4.0 / 6, "Ramp Down"},
+      {6, 5.0 / 6, "Random"},
+      {6, 1.0, "Pattern"},
       {7, 0.0, "0 %"},
       {7, 0.35, "35 %"},
       {7, 1.0, "100 %"},
@@ -140,10 +157,19 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {9, 0.25, "90\u00B0"},
       {9, 1.0, "360\u00B0"},
       {10, 0.0, "Default"},
-      {10, 9.0 / 15, "Auto-Pan"},
-      {10, 1.0, "Stereo Shimmer"},
+      {10, 9.0 / 20, "Auto-Pan"},
+      {10, 15.0 / 20, "Stereo Shimmer"},
+      {10, 1.0, "Leaning Pulse"},
       {11, 0.0, "0\u00B0"},
       {11, 0.75, "270\u00B0"},
+      // A zero decimal is left out of Symmetry's text.
+      {12, 0.0, "10 %"},
+      {12, 0.5, "50 %"},
+      {12, (66.7 - 10) / 80, "66.7 %"},
+      {12, 1.0, "90 %"},
+      {13, 1.0, "100 %"},
+      {13, 0.35, "35 %"},
+      {28, 0.0, "0 %"},
   };
   for (const Text& t : shown) {
     SCOPED_TRACE(t.shown);
@@ -174,10 +200,11 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {2, "on", true, 1.0},
       {2, "OFF", true, 0.0},
       {2, "maybe", false, 0},
-      {12, "1", false, 0},
+      {29, "1", false, 0},
       // Presets by name, in any case and spacing.
-      {10, "auto-pan", true, 9.0 / 15},
-      {10, "ChopPer 1/16", true, 4.0 / 15},
+      {10, "auto-pan", true, 9.0 / 20},
+      {10, "ChopPer 1/16", true, 4.0 / 20},
+      {10, "swing gate", true, 18.0 / 20},
       {10, "Tremolo", false, 0},
       {10, "1", false, 0},
       // More decimals than the text shows are rounded to what it shows
@@ -210,9 +237,10 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {5, "-6 dB", true, std::pow(10.0, -6.0 / 20)},
       {5, "-inf", true, 0.0},
       // Shapes by name, in any case and spacing.
-      {6, "ramp up", true, 0.6},
-      {6, "RAMPDOWN", true, 0.8},
-      {6, "Random", true, 1.0},
+      {6, "ramp up", true, 0.5},
+      {6, "RAMPDOWN", true, 4.0 / 6},
+      {6, "Random", true, 5.0 / 6},
+      {6, "pattern", true, 1.0},
       {6, "Saw", false, 0},
       // Percent and degrees, with or without their units.
       {7, "35", true, 0.35},
@@ -233,6 +261,19 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {9, "270\u00B0", true, 0.75},
       {9, "-10", true, 0.0},
       {9, "\u00B0", false, 0},
+      // Symmetry and the steps, with or without %, clamped as every value.
+      {12, "35", true, 25.0 / 80},
+      {12, "35 %", true, 25.0 / 80},
+      {12, "66.7%", true, 56.7 / 80},
+      {12, "66.66", true, 56.7 / 80},
+      {12, "5", true, 0.0},
+      {12, "95 %", true, 1.0},
+      {12, "35 Hz", false, 0},
+      {20, "60", true, 0.6},
+      {20, "60 %", true, 0.6},
+      {20, "60.4", true, 0.6},
+      {20, "150", true, 1.0},
+      {20, "on", false, 0},
   };
   for (const Typed& t : typed) {
     SCOPED_TRACE(t.typed);
@@ -246,7 +287,7 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
     }
   }
   // Every value's own text reads back as a value with the same text.
-  for (vst3::ParamID id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+  for (vst3::ParamID id = 0; id < 29; ++id) {
     for (int step = 0; step <= 260; ++step) {
       const double normalized = step / 260.0;
       vst3::String128 text;
@@ -278,7 +319,10 @@ TEST_F(PluginHostTest, ControllerDescribesAndConvertsItsParameters) {
       {1, 1.5, 100.0, 0.015, "100.0 %"},
       {1, nan, 0.0, 0.0, "0.0 %"},
       {2, nan, 0.0, 0.0, "Off"},
-      {6, 7.0, 5.0, 1.0, "Random"},
+      {6, 7.0, 6.0, 1.0, "Pattern"},
+      {12, 2.0, 90.0, 0.0, "90 %"},
+      {12, -1.0, 10.0, 0.0, "10 %"},
+      {13, nan, 0.0, 0.0, "0 %"},
       {6, nan, 0.0, 0.0, "Sine"},
       {8, -3.0, 0.0, 0.0, "0\u00B0"},
       {9, 2.0, 360.0, 2.0 / 360, "360\u00B0"},
@@ -337,8 +381,9 @@ TEST_F(PluginHostTest, EveryValueThePanelReachesReadsTheSameAsAFloat) {
     int values;  // the values its text can show
   };
   const Row rows[] = {
-      {0, "Rate", 1991}, {1, "Depth", 1001},  {2, "Bypass", 2},
-      {3, "Sync", 2},    {4, "Division", 14}, {10, "Preset", 16},
+      {0, "Rate", 1991}, {1, "Depth", 1001},    {2, "Bypass", 2},
+      {3, "Sync", 2},    {4, "Division", 14},   {10, "Preset", 21},
+      {6, "Shape", 7},   {12, "Symmetry", 801}, {13, "Step 1", 101},
   };
   constexpr int kSweep = 20000;
   for (const Row& row : rows) {

@@ -177,8 +177,11 @@ TEST_F(PluginHostTest, PresetParameterListsThePresetsForTheHostsMenu) {
                                                    vst3::kIEditControllerIid);
   ASSERT_NE(controller, nullptr);
   ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
+  // Listed last (see ControllerDescribesAndConvertsItsParameters).
   vst3::ParameterInfo info;
-  ASSERT_EQ(controller->getParameterInfo(10, info), vst3::kResultOk);
+  ASSERT_EQ(controller->getParameterInfo(controller->getParameterCount() - 1,
+                                         info),
+            vst3::kResultOk);
   EXPECT_EQ(info.id, kPreset);
   EXPECT_EQ(info.flags, vst3::kIsProgramChange | vst3::kIsList);
   EXPECT_EQ(info.flags & vst3::kCanAutomate, 0) << "automatable";
@@ -229,8 +232,12 @@ TEST_F(PluginHostTest, PresetParameterListsThePresetsForTheHostsMenu) {
   ASSERT_EQ(std::string(kFactoryPresets[0].name), "Default");
   for (size_t k = 0; k < kSavedParamIds.size(); ++k) {
     const vst3::ParamID id = kSavedParamIds[k];
-    vst3::ParameterInfo param;
-    ASSERT_EQ(controller->getParameterInfo(id, param), vst3::kResultOk);
+    vst3::ParameterInfo param{};
+    for (int i = 0; i < controller->getParameterCount(); ++i) {
+      ASSERT_EQ(controller->getParameterInfo(i, param), vst3::kResultOk);
+      if (param.id == id) break;
+    }
+    ASSERT_EQ(param.id, id);
     EXPECT_NEAR(
         controller->plainParamToNormalized(id, kFactoryPresets[0].plain[k]),
         param.defaultNormalizedValue, 1e-12)
@@ -250,8 +257,24 @@ TEST_F(PluginHostTest, PresetParameterListsThePresetsForTheHostsMenu) {
     spread = spread || preset.plain[7] > 0;
     offset = offset || preset.plain[8] > 0;
   }
-  EXPECT_EQ(shapes.size(), 6u);
+  EXPECT_EQ(shapes.size(), 7u);
   EXPECT_TRUE(synced && free && smoothed && spread && offset);
+  // The first sixteen, from before Symmetry and Pattern, have Symmetry 50 %
+  // and the default pattern; at least four later ones use them.
+  const std::vector<double> defaults(kFactoryPresets[0].plain.begin() + 9,
+                                     kFactoryPresets[0].plain.end());
+  int newer = 0;
+  for (int i = 0; i < kPresetCount; ++i) {
+    const std::vector<double>& plain = kFactoryPresets[i].plain;
+    const bool usesThem = plain[5] == 6 || plain[9] != 50.0;
+    EXPECT_EQ(i >= 16, usesThem) << kFactoryPresets[i].name;
+    if (i < 16) {
+      EXPECT_EQ(std::vector<double>(plain.begin() + 9, plain.end()), defaults)
+          << kFactoryPresets[i].name;
+    }
+    newer += usesThem;
+  }
+  EXPECT_GE(newer, 4);
   // The auto-pan, by its name: a full sine, the sides opposite.
   const FactoryPreset& pan = kFactoryPresets[presetIndex("Auto-Pan")];
   EXPECT_EQ(pan.plain[5], static_cast<double>(kSine));

@@ -18,7 +18,7 @@
 
 namespace {
 
-double shapeNormalized(int shape) { return shape / 5.0; }
+double shapeNormalized(int shape) { return shape / 6.0; }
 double smoothingNormalized(double percent) { return percent / 100; }
 double spreadNormalized(double degrees) { return degrees / 180; }
 double offsetNormalized(double degrees) { return degrees / 360; }

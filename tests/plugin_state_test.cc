@@ -50,21 +50,33 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   ASSERT_EQ(controller->setState(&ownAfter), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.25, 1e-12);
 
-  std::string versionFour = saved, sizeLonger = saved, magic = saved;
-  versionFour[4] = 4;
-  sizeLonger[8] = 81;
-  // A longer record whose first 80 bytes would pass.
+  std::string versionFive = saved, sizeLonger = saved, magic = saved;
+  versionFive[4] = 5;
+  sizeLonger[8] = static_cast<char>(217);
+  // A longer record whose first 216 bytes would pass.
   std::string longerRecord = saved + std::string(8, '\0');
-  longerRecord[8] = 88;
-  // Version 3's values without the preset's index.
+  longerRecord[8] = static_cast<char>(224);
+  // Version 4's values without the preset's index.
   std::string withoutPreset = saved.substr(0, saved.size() - 8);
-  withoutPreset[8] = 72;
+  withoutPreset[8] = static_cast<char>(208);
   magic[0] = 'X';
-  // Version 3's header on version 2's values, and the other way round.
+  // Version 3's header on version 2's values, and the other way round; and
+  // older headers on version 4's values.
   std::string threeOnTwo = secondQuorvelState(7.5, 25.0, 1.0);
   threeOnTwo[4] = 3;
-  std::string twoOnThree = saved;
+  std::string twoOnThree = thirdQuorvelState(7.5, 25.0, 1.0);
   twoOnThree[4] = 2;
+  std::string threeOnFour = saved, twoOnFour = saved;
+  threeOnFour[4] = 3;
+  twoOnFour[4] = 2;
+  // Symmetry and a step away from their defaults.
+  auto withValue = [](size_t index, double value) {
+    std::vector<double> values = {4.0,  50.0, 0,   0,   8,   0,   0,   0,   0,
+                                  50.0, 100,  0,   100, 0,   100, 0,   100, 0,
+                                  100,  0,    100, 0,   100, 0,   100, 0};
+    values[index] = value;
+    return quorvelState(values, 0);
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -74,18 +86,20 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
       {"header only", saved.substr(0, 12)},
       {"one byte short", saved.substr(0, saved.size() - 1)},
       {"short header", saved.substr(0, 7)},
-      {"another version", versionFour},
+      {"another version", versionFive},
       {"version 3's header on version 2's values", threeOnTwo},
       {"version 2's header on version 3's values", twoOnThree},
+      {"version 3's header on version 4's values", threeOnFour},
+      {"version 2's header on version 4's values", twoOnFour},
       {"another size", sizeLonger},
       {"a longer record", longerRecord},
-      {"version 3 without the preset", withoutPreset},
+      {"version 4 without the preset", withoutPreset},
       {"another magic", magic},
       {"garbage", std::string(64, '\xA5')},
       {"rate out of range", quorvelState(50.0, 50.0, 0.0)},
       {"depth out of range", quorvelState(4.0, -1.0, 0.0)},
       {"not a number", quorvelState(std::nan(""), 50.0, 0.0)},
-      {"shape out of range", quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 6.0)},
+      {"shape out of range", quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 7.0)},
       {"shape below range", quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, -1.0)},
       {"smoothing out of range",
        quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 100.5)},
@@ -97,6 +111,11 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
        quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 0.0, 0.0, -0.5)},
       {"offset not a number",
        quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 0.0, 0.0, std::nan(""))},
+      {"symmetry below range", withValue(9, 9.5)},
+      {"symmetry out of range", withValue(9, 90.5)},
+      {"step 1 negative", withValue(10, -0.5)},
+      {"step 16 out of range", withValue(25, 100.5)},
+      {"step 8 not a number", withValue(17, std::nan(""))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,15 +157,15 @@ TEST_F(PluginHostTest, StateHoldsShapeSmoothingSpreadAndOffset) {
       {"every shape setting",
        quorvelState(2.5, 80.0, 0.0, 1.0, 5.0, 3.0, 35.0, 90.0, 270.0),
        quorvelState(2.5, 80.0, 0.0, 1.0, 5.0, 3.0, 35.0, 90.0, 270.0),
-       {0.6, 0.35, 0.5, 0.75}},
+       {0.5, 0.35, 0.5, 0.75}},
       {"the ends of the ranges",
-       quorvelState(0.1, 0.0, 1.0, 0.0, 13.0, 5.0, 100.0, 180.0, 360.0),
-       quorvelState(0.1, 0.0, 1.0, 0.0, 13.0, 5.0, 100.0, 180.0, 360.0),
+       quorvelState(0.1, 0.0, 1.0, 0.0, 13.0, 6.0, 100.0, 180.0, 360.0),
+       quorvelState(0.1, 0.0, 1.0, 0.0, 13.0, 6.0, 100.0, 180.0, 360.0),
        {1.0, 1.0, 1.0, 1.0}},
       {"a shape between entries",
        quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 1.6, 0.0, 0.0, 0.0),
        quorvelState(4.0, 50.0, 0.0, 0.0, 8.0, 2.0, 0.0, 0.0, 0.0),
-       {0.4, 0.0, 0.0, 0.0}},
+       {2.0 / 6, 0.0, 0.0, 0.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,10 +189,17 @@ TEST_F(PluginHostTest, StateHoldsShapeSmoothingSpreadAndOffset) {
 }
 
 TEST_F(PluginHostTest, StatesOfEarlierReleasesStillLoad) {
-  // Version 2 (52 bytes: rate, depth, bypass, sync and division) and
-  // version 1 (36 bytes: rate, depth and bypass) come up with Sine, no
-  // smoothing, spread or offset, and "Default" chosen (its values differ
-  // from theirs), and are saved again as version 3.
+  // Everything away from its default, preset 5 chosen.
+  const std::string everythingSet =
+      quorvelState({1,  1,   0, 0, 2, 4, 50, 60, 70, 30, 0, 25, 50,
+                    75, 100, 0, 0, 0, 0, 0,  0,  0,  0,  0, 0,  66.6},
+                   5);
+  // Version 3 (92 bytes: up to offset, and the preset), version 2 (52
+  // bytes: rate, depth, bypass, sync and division) and version 1 (36 bytes:
+  // rate, depth and bypass) come up with what they do not hold at its
+  // default (Sine, no smoothing, spread or offset, Symmetry 50 %, the
+  // default pattern), version 1 and 2 with "Default" chosen (its values
+  // differ from theirs), and are saved again as version 4.
   struct Case {
     const char* what;
     std::string old;
@@ -181,6 +207,9 @@ TEST_F(PluginHostTest, StatesOfEarlierReleasesStillLoad) {
     std::string now;
   };
   const Case cases[] = {
+      {"version 3",
+       thirdQuorvelState(7.5, 25.0, 1.0, 1.0, 3.0, 2.0, 10.0, 20.0, 30.0, 0.0),
+       92, quorvelState(7.5, 25.0, 1.0, 1.0, 3.0, 2.0, 10.0, 20.0, 30.0, 0.0)},
       {"version 2", secondQuorvelState(7.5, 25.0, 1.0, 1.0, 3.0), 52,
        quorvelState(7.5, 25.0, 1.0, 1.0, 3.0, 0.0, 0.0, 0.0, 0.0)},
       {"version 1", firstQuorvelState(7.5, 25.0, 1.0), 36,
@@ -191,8 +220,7 @@ TEST_F(PluginHostTest, StatesOfEarlierReleasesStillLoad) {
     ASSERT_EQ(c.old.size(), c.size);
     // Over a state with everything else set and a preset chosen, so that
     // the defaults and "Default" show.
-    RunningProcessor p(factory(), 44100, vst3::kSample32,
-                       quorvelState(1, 1, 0, 0, 2, 4, 50, 60, 70, 5));
+    RunningProcessor p(factory(), 44100, vst3::kSample32, everythingSet);
     ASSERT_TRUE(p.ready());
     MemoryStream in(c.old);
     ASSERT_EQ(p.component()->setState(&in), vst3::kResultOk);
@@ -203,13 +231,20 @@ TEST_F(PluginHostTest, StatesOfEarlierReleasesStillLoad) {
         "Component Controller Class", vst3::kIEditControllerIid);
     ASSERT_NE(controller, nullptr);
     ASSERT_EQ(controller->initialize(nullptr), vst3::kResultOk);
-    MemoryStream before(quorvelState(1, 1, 0, 0, 2, 4, 50, 60, 70, 5));
+    MemoryStream before(everythingSet);
     ASSERT_EQ(controller->setComponentState(&before), vst3::kResultOk);
-    EXPECT_EQ(controller->getParamNormalized(kPreset), 5.0 / 15);
+    EXPECT_EQ(controller->getParamNormalized(kPreset), 5.0 / 20);
     MemoryStream toController(c.old);
     ASSERT_EQ(controller->setComponentState(&toController), vst3::kResultOk);
-    for (vst3::ParamID id : {6, 7, 8, 9, 10}) {
-      EXPECT_EQ(controller->getParamNormalized(id), 0.0) << "id " << id;
+    if (c.old[4] < 3) {
+      for (vst3::ParamID id : {6, 7, 8, 9, 10}) {
+        EXPECT_EQ(controller->getParamNormalized(id), 0.0) << "id " << id;
+      }
+    }
+    EXPECT_EQ(controller->getParamNormalized(12), 0.5);
+    for (vst3::ParamID id = 13; id <= 28; ++id) {
+      EXPECT_EQ(controller->getParamNormalized(id), id % 2 ? 1.0 : 0.0)
+          << "id " << id;
     }
     MemoryStream controllerSaved;
     ASSERT_EQ(controller->getState(&controllerSaved), vst3::kResultOk);
@@ -259,12 +294,19 @@ TEST_F(PluginHostTest, StatesOfTheFirstReleaseStillLoad) {
 TEST_F(PluginHostTest, SavedStatesLoadExactlyAsStored) {
   // Loading takes values as they were saved, to the last bit: only a
   // switch or list is taken to its nearest entry.
+  const std::vector<double> swung = {
+      0.5,  100,  0, 1,   0,   6,   4.5, 0,   0,   66.7, 100, 33.3, 0,
+      12.5, 99.9, 0, 100, 0.1, 100, 0,   100, 100, 0,    100, 0,    100};
   struct Case {
     const char* what;
     std::string bytes;
     std::string loaded;  // as it is saved again
   };
   const Case cases[] = {
+      {"version 4, symmetry and steps", quorvelState(swung, 17),
+       quorvelState(swung, 17)},
+      {"version 3", thirdQuorvelState(2.5, 12.5, 0, 1, 3, 4, 7.25, 33, 44, 6),
+       quorvelState(2.5, 12.5, 0, 1, 3, 4, 7.25, 33, 44, 6)},
       {"version 1", firstQuorvelState(6.985, 33.333, 0.0),
        quorvelState(6.985, 33.333, 0.0, 0.0, 8.0)},
       {"version 1, bypassed", firstQuorvelState(0.1, 100.0, 0.7),
@@ -280,9 +322,9 @@ TEST_F(PluginHostTest, SavedStatesLoadExactlyAsStored) {
       {"a preset between entries",
        quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 2.4),
        quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 2)},
-      {"the last preset", quorvelState(7, 35, 0, 0, 8, 0, 0, 120, 0, 15),
-       quorvelState(7, 35, 0, 0, 8, 0, 0, 120, 0, 15)},
-      {"a preset past the last", quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 16),
+      {"the last preset", quorvelState(7, 35, 0, 0, 8, 0, 0, 120, 0, 20),
+       quorvelState(7, 35, 0, 0, 8, 0, 0, 120, 0, 20)},
+      {"a preset past the last", quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 21),
        quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 0)},
       {"a negative preset", quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, -1),
        quorvelState(7, 35, 0, 0, 8, 0, 0, 0, 0, 0)},

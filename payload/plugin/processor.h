@@ -121,10 +121,17 @@ class Processor : public vst3::IComponent,
   void countBlock();
   // The depth heard at the last sample taken: none when bypassed.
   double heardDepth() const;
-  // Takes the points of Sync, Division and Shape at sample `at`.
+  // Takes the points of Sync, Division, Shape, Symmetry and the steps at
+  // sample `at`.
   void takeSwitches(Automation& automation, int at, const Transport& transport);
-  // The sample of the next point of Sync, Division or Shape.
+  // The sample of the next point of Sync, Division, Shape, Symmetry or a
+  // step.
   static int nextSwitch(const Automation& automation);
+  // Gives the oscillator Symmetry (plain, in percent), or step `step`'s
+  // level (plain, in percent), from the next sample on; with `smooth`, led
+  // to the new curve.
+  void setSymmetry(double percent, bool smooth);
+  void setStep(int step, double percent, bool smooth);
   // The sample of the next point of Smoothing, Spread or Offset, which
   // leap rather than slide.
   static int nextLeap(const Automation& automation);
@@ -185,6 +192,9 @@ class Processor : public vst3::IComponent,
   Follower offset_;
   bool sync_ = false;
   int division_ = kDefaultDivision;
+  // Symmetry and the steps' levels, plain, as the oscillator has them.
+  double symmetry_ = 50.0;
+  double steps_[kPatternSteps] = {};
   // Sync is on and the host gives a tempo.
   bool synced_ = false;
   Lfo lfo_;

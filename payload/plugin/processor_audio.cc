@@ -54,6 +54,10 @@ void Processor::reset() {
   lfo_.setSmoothing(smoothing_.value(), 0.0, false);
   lfo_.setSpread(spread_.value(), 0.0, false);
   lfo_.setOffset(offset_.value(), 0.0, false);
+  setSymmetry(taken_[kSymmetryId], false);
+  for (int step = 0; step < kPatternSteps; ++step) {
+    setStep(step, taken_[kFirstStepId + step], false);
+  }
   fresh_ = true;
   audioRunning_ = false;
 }
@@ -130,7 +134,13 @@ void Processor::takeNewTargets() {
       case kOffsetId:
         offset_.reach(followed(kOffsetId, target));
         break;
+      case kSymmetryId:
+        setSymmetry(target, !fresh_);
+        break;
       default:
+        if (id >= kFirstStepId && id <= kLastStepId) {
+          setStep(id - kFirstStepId, target, !fresh_);
+        }
         break;
     }
   }
@@ -148,21 +158,40 @@ void Processor::takeSwitches(Automation& automation, int at,
     division_ = static_cast<int>(toPlain(kDivisionId, value));
     moved = true;
   }
+  // The first sample after processing starts follows no sound: no lead.
+  const bool smooth = !fresh_ || at > 0;
   while (automation.lane(kShapeId).take(at, value)) {
-    // The first sample after processing starts follows no sound: no lead.
-    lfo_.setShape(shapeOf(toPlain(kShapeId, value)), heardDepth(),
-                  !fresh_ || at > 0);
+    lfo_.setShape(shapeOf(toPlain(kShapeId, value)), heardDepth(), smooth);
+  }
+  while (automation.lane(kSymmetryId).take(at, value)) {
+    setSymmetry(toPlain(kSymmetryId, value), smooth);
+  }
+  for (int step = 0; step < kPatternSteps; ++step) {
+    const ParamId id = static_cast<ParamId>(kFirstStepId + step);
+    while (automation.lane(id).take(at, value)) {
+      setStep(step, toPlain(id, value), smooth);
+    }
   }
   if (moved && at > 0) followTransport(at, transport);
 }
 
 int Processor::nextSwitch(const Automation& automation) {
   int next = automation.lane(kSyncId).nextOffset();
-  for (ParamId id : {kDivisionId, kShapeId}) {
+  for (ParamId id : {kDivisionId, kShapeId, kSymmetryId}) {
     const int at = automation.lane(id).nextOffset();
     next = at < next ? at : next;
   }
+  for (int id = kFirstStepId; id <= kLastStepId; ++id) {
+    const int at = automation.lane(static_cast<ParamId>(id)).nextOffset();
+    next = at < next ? at : next;
+  }
   return next;
+}
+
+void Processor::setSymmetry(double percent, bool) { symmetry_ = percent; }
+
+void Processor::setStep(int step, double percent, bool) {
+  steps_[step] = percent;
 }
 
 int Processor::nextLeap(const Automation& automation) {
@@ -228,6 +257,10 @@ void Processor::keepTargets(const Automation& automation) {
   reached[kSmoothingId] = smoothing_.target() * plainPerFollowed(kSmoothingId);
   reached[kSpreadId] = spread_.target() * plainPerFollowed(kSpreadId);
   reached[kOffsetId] = offset_.target() * plainPerFollowed(kOffsetId);
+  reached[kSymmetryId] = symmetry_;
+  for (int step = 0; step < kPatternSteps; ++step) {
+    reached[kFirstStepId + step] = steps_[step];
+  }
   for (ParamId id : kSavedIds) {
     if (!automation.lane(id).touched()) continue;
     // A preset's value is kept as the preset has it, not as it came back

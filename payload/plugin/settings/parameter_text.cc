@@ -209,6 +209,11 @@ bool format(vst3::ParamID id, double normalized, vst3::String128 text) {
   } else {
     // Degrees follow the number at once ("90°"), other units after a space.
     writeFixed(plain, p.decimals, out);
+    const size_t length = std::strlen(out);
+    if (p.dropsZeroDecimal && length > 2 &&
+        std::strcmp(out + length - 2, ".0") == 0) {
+      out[length - 2] = '\0';
+    }
     if (static_cast<unsigned char>(p.units[0]) < 0x80) std::strcat(out, " ");
     std::strcat(out, p.units);
   }

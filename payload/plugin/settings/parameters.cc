@@ -17,8 +17,8 @@ const double kDivisionQuarters[kDivisionCount] = {
     4.0,  3.0, 2.0,     4.0 / 3, 1.5,  1.0,     2.0 / 3,
     0.75, 0.5, 1.0 / 3, 0.375,   0.25, 1.0 / 6, 0.125};
 
-const char* const kShapeNames[] = {"Sine",    "Triangle",  "Square",
-                                   "Ramp Up", "Ramp Down", "Random"};
+const char* const kShapeNames[] = {"Sine",      "Triangle", "Square", "Ramp Up",
+                                   "Ramp Down", "Random",   "Pattern"};
 
 // Degrees, as the degree sign in UTF-8.
 constexpr char kDegrees[] = "\xC2\xB0";
@@ -38,7 +38,7 @@ const Param kParams[kIdLimit] = {
      kAutomatableList, kDivisionNames, kDivisionCount - 1},
     // The peak of the last block processed, 0 to 1, shown in dB.
     {"Output level", "dB", 0.0, 1.0, 0.0, 1, vst3::kIsReadOnly, nullptr, 0},
-    {"Shape", "", 0.0, 5.0, 0.0, 0, kAutomatableList, kShapeNames, 5},
+    {"Shape", "", 0.0, 6.0, 0.0, 0, kAutomatableList, kShapeNames, 6},
     {"Smoothing", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
     {"Spread", kDegrees, 0.0, 180.0, 0.0, 0, kAutomatable, nullptr, 0},
     {"Offset", kDegrees, 0.0, 360.0, 0.0, 0, kAutomatable, nullptr, 0},
@@ -48,7 +48,35 @@ const Param kParams[kIdLimit] = {
     // Offset included, for the panel.
     {"Cycle position", kDegrees, 0.0, 360.0, 0.0, 0, vst3::kIsReadOnly, nullptr,
      0},
+    // The share of each cycle that is louder than the middle of the swing.
+    {"Symmetry", "%", 10.0, 90.0, 50.0, 1, kAutomatable, nullptr, 0, true},
+    // The Pattern's steps: full, off, full, off, ...
+    {"Step 1", "%", 0.0, 100.0, 100.0, 0, kAutomatable, nullptr, 0},
+    {"Step 2", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {"Step 3", "%", 0.0, 100.0, 100.0, 0, kAutomatable, nullptr, 0},
+    {"Step 4", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {"Step 5", "%", 0.0, 100.0, 100.0, 0, kAutomatable, nullptr, 0},
+    {"Step 6", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {"Step 7", "%", 0.0, 100.0, 100.0, 0, kAutomatable, nullptr, 0},
+    {"Step 8", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {"Step 9", "%", 0.0, 100.0, 100.0, 0, kAutomatable, nullptr, 0},
+    {"Step 10", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {"Step 11", "%", 0.0, 100.0, 100.0, 0, kAutomatable, nullptr, 0},
+    {"Step 12", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {"Step 13", "%", 0.0, 100.0, 100.0, 0, kAutomatable, nullptr, 0},
+    {"Step 14", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
+    {"Step 15", "%", 0.0, 100.0, 100.0, 0, kAutomatable, nullptr, 0},
+    {"Step 16", "%", 0.0, 100.0, 0.0, 0, kAutomatable, nullptr, 0},
 };
+
+// The order the controller lists them in (see ParamId).
+const ParamId kListOrder[kParamCount] = {
+    kRateId,        kDepthId,    kBypassId,    kSyncId,     kDivisionId,
+    kOutputLevelId, kShapeId,    kSmoothingId, kSpreadId,   kOffsetId,
+    kSymmetryId,    ParamId(13), ParamId(14),  ParamId(15), ParamId(16),
+    ParamId(17),    ParamId(18), ParamId(19),  ParamId(20), ParamId(21),
+    ParamId(22),    ParamId(23), ParamId(24),  ParamId(25), ParamId(26),
+    ParamId(27),    kLastStepId, kCycleId,     kPresetId};
 
 // Also `min` for a value that is not a number.
 double clamp(double value, double min, double max) {
@@ -58,8 +86,12 @@ double clamp(double value, double min, double max) {
 }  // namespace
 
 const ParamId kSavedIds[kSavedParamCount] = {
-    kRateId,  kDepthId,     kBypassId, kSyncId,  kDivisionId,
-    kShapeId, kSmoothingId, kSpreadId, kOffsetId};
+    kRateId,      kDepthId,     kBypassId,   kSyncId,     kDivisionId,
+    kShapeId,     kSmoothingId, kSpreadId,   kOffsetId,   kSymmetryId,
+    kFirstStepId, ParamId(14),  ParamId(15), ParamId(16), ParamId(17),
+    ParamId(18),  ParamId(19),  ParamId(20), ParamId(21), ParamId(22),
+    ParamId(23),  ParamId(24),  ParamId(25), ParamId(26), ParamId(27),
+    kLastStepId};
 
 Settings::Settings() : preset(0) {
   for (double& value : plain) value = 0.0;
@@ -73,15 +105,12 @@ bool isParam(vst3::ParamID id) {
 }
 
 vst3::ParamID paramIdAt(int index) {
-  if (index < 0) return kIdLimit;
-  for (vst3::ParamID id = 0; id < kIdLimit; ++id) {
-    if (isParam(id) && index-- == 0) return id;
-  }
-  return kIdLimit;
+  if (index < 0 || index >= kParamCount) return kIdLimit;
+  return kListOrder[index];
 }
 
 bool isSaved(vst3::ParamID id) {
-  return id < kSavedIdLimit && isParam(id) &&
+  return id < kSavedIdLimit && isParam(id) && id != kPresetId &&
          !(kParams[id].flags & vst3::kIsReadOnly);
 }
 

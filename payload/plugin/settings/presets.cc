@@ -24,11 +24,29 @@ enum Note : int {
 };
 
 // Shape's entries by their index in its list.
-enum Wave : int { kSine, kTriangle, kSquare, kRampUp, kRampDown, kRandom };
+enum Wave : int {
+  kSine,
+  kTriangle,
+  kSquare,
+  kRampUp,
+  kRampDown,
+  kRandom,
+  kPattern
+};
+
+// The Pattern's 16 step levels, in percent.
+struct Steps {
+  double level[kPatternSteps];
+};
+
+// The default pattern: full, off, full, off, ...
+constexpr Steps kOnOff = {
+    {100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0}};
 
 // One preset: its name and the plain value of every saved parameter but
 // Bypass, which is off in all of them. A synced preset's Rate is the
-// Division's at 120 BPM, for a host that gives no tempo.
+// Division's at 120 BPM, for a host that gives no tempo. Those that leave
+// Symmetry and the steps out have 50 % and the default pattern.
 struct Preset {
   const char* name;
   double rate;   // Hz
@@ -36,9 +54,11 @@ struct Preset {
   bool sync;
   Note division;
   Wave shape;
-  double smoothing;  // %
-  double spread;     // degrees
-  double offset;     // degrees
+  double smoothing;        // %
+  double spread;           // degrees
+  double offset;           // degrees
+  double symmetry = 50.0;  // %
+  Steps steps = kOnOff;
 };
 
 constexpr bool kFree = false;
@@ -76,6 +96,49 @@ constexpr Preset kPresets[] = {
     {"Soft Throb", 2.00, 60.0, kSynced, k1_4, kTriangle, 0, 0, 0},
     // A light, fast shimmer, the right a third of a cycle ahead.
     {"Stereo Shimmer", 7.00, 35.0, kFree, k1_8, kSine, 0, 120, 0},
+    // A bar of sixteenths gated on and off in the rhythm of a trance pad.
+    {"Trance Gate",
+     0.50,
+     100.0,
+     kSynced,
+     k1_1,
+     kPattern,
+     4,
+     0,
+     0,
+     50.0,
+     {{100, 0, 100, 100, 0, 100, 100, 0, 100, 0, 100, 100, 0, 100, 0, 100}}},
+    // A bar held open on beats one and three and chopped short between,
+    // the weight of a half-time groove.
+    {"Half-Time Chop",
+     0.50,
+     100.0,
+     kSynced,
+     k1_1,
+     kPattern,
+     6,
+     0,
+     0,
+     50.0,
+     {{100, 100, 100, 0, 0, 0, 100, 0, 100, 100, 100, 0, 0, 0, 0, 0}}},
+    // Sixteenths on and off with a triplet swing: each on-step lasts two
+    // thirds of its pair.
+    {"Swing Gate", 0.50, 100.0, kSynced, k1_1, kPattern, 5, 0, 0, 66.7},
+    // Accented sixteenths: loud on the beat, softer between.
+    {"Accent Steps",
+     0.50,
+     70.0,
+     kSynced,
+     k1_1,
+     kPattern,
+     10,
+     0,
+     0,
+     50.0,
+     {{100, 30, 60, 30, 100, 30, 60, 30, 100, 30, 60, 30, 100, 30, 60, 30}}},
+    // A slow triangle that rises for a quarter of each half note and falls
+    // for the rest: a pulse that leans forward.
+    {"Leaning Pulse", 1.00, 70.0, kSynced, k1_2, kTriangle, 0, 0, 0, 25.0},
 };
 
 static_assert(sizeof kPresets / sizeof kPresets[0] == kPresetCount,
@@ -106,7 +169,12 @@ double presetValue(int index, ParamId id) {
       return p.spread;
     case kOffsetId:
       return p.offset;
+    case kSymmetryId:
+      return p.symmetry;
     default:
+      if (id >= kFirstStepId && id <= kLastStepId) {
+        return p.steps.level[id - kFirstStepId];
+      }
       // Bypass is off.
       return 0.0;
   }

@@ -22,7 +22,7 @@ struct Version {
   }
 };
 constexpr Version kVersions[] = {
-    {1, 3, false}, {2, 5, false}, {3, kSavedParamCount, true}};
+    {1, 3, false}, {2, 5, false}, {3, 9, true}, {4, kSavedParamCount, true}};
 constexpr Version kNewest = kVersions[sizeof kVersions / sizeof *kVersions - 1];
 static_assert(kNewest.values * sizeof(double) == kValuesSize);
 // The most a state holds.

@@ -10,12 +10,14 @@ namespace quorvel {
 
 // The saved state: "QRVL", the version and the size of what follows as
 // little-endian 32-bit words, then plain values as little-endian doubles, in
-// the order of kSavedIds. Version 3 (80 bytes) holds every saved
-// parameter: rate, depth, bypass, sync, division, shape, smoothing, spread
-// and offset, and after them the index of the chosen preset. Older versions
-// hold the first of the values, and the rest read as their defaults, with
-// "Default" chosen: version 2 (40 bytes) rate to division, version 1 (24
-// bytes), as the first release saved it, rate, depth and bypass. Reading
+// the order of kSavedIds. Version 4 (216 bytes) holds every saved
+// parameter: rate, depth, bypass, sync, division, shape, smoothing, spread,
+// offset, symmetry and the 16 steps, and after them the index of the chosen
+// preset. Version 3 (80 bytes) holds them up to offset, and the preset's
+// index. Older versions hold the first of the values, with "Default"
+// chosen: version 2 (40 bytes) rate to division, version 1 (24 bytes), as
+// the first release saved it, rate, depth and bypass. What a version does
+// not hold reads as its default. Reading
 // refuses any other header, a short stream and values out of range, and
 // leaves `settings` alone then; a switch or list is taken to its nearest
 // entry, and a preset index that names no preset as "Default" (the values
