@@ -91,8 +91,9 @@ int stepCount(vst3::ParamID id);
 
 // `plain` as the parameter's text shows it: a continuous value rounded to
 // the decimals of its text (Rate to 0.01 Hz, Depth and Symmetry to 0.1 %,
-// Smoothing and the steps to 1 %, Spread, Offset and Cycle position to 1°), a switch or list to its
-// nearest entry. The output level, shown in dB, stays as it is.
+// Smoothing and the steps to 1 %, Spread, Offset and Cycle position to 1°), a
+// switch or list to its nearest entry. The output level, shown in dB, stays as
+// it is.
 double snapPlain(vst3::ParamID id, double plain);
 
 // Fills `info` for parameter `id`; false for an unknown id.
