@@ -136,8 +136,8 @@ constexpr Preset kPresets[] = {
      0,
      50.0,
      {{100, 30, 60, 30, 100, 30, 60, 30, 100, 30, 60, 30, 100, 30, 60, 30}}},
-    // A slow triangle that rises for a quarter of each half note and falls
-    // for the rest: a pulse that leans forward.
+    // A triangle loud for only a quarter of each half note: a short swell
+    // on the beat, then a long quiet.
     {"Leaning Pulse", 1.00, 70.0, kSynced, k1_2, kTriangle, 0, 0, 0, 25.0},
 };
 
