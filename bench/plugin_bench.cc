@@ -60,17 +60,29 @@ fs::path unpackModule(const fs::path& folder) {
 }
 
 // The shapes, by their index in the Shape parameter's list.
-enum ShapeIndex { kSine, kTriangle, kSquare, kRampUp, kRampDown, kRandom };
+enum ShapeIndex {
+  kSine,
+  kTriangle,
+  kSquare,
+  kRampUp,
+  kRampDown,
+  kRandom,
+  kPattern
+};
+
+// The parameter a figure's automation moves.
+enum Moved { kNothing, kDepthMoves, kStepMoves };
 
 // How a figure runs the plug-in.
 struct Setup {
   int sampleSize;  // vst3::kSample32 or kSample64
   int blockFrames;
-  bool automated;  // a Depth point every 64 samples
-  bool synced;     // Sync on, the transport playing at 120 BPM
+  Moved moved;  // a point of Depth or of Step 1 every 64 samples
+  bool synced;  // Sync on, the transport playing at 120 BPM
   int shape = kSine;
   double smoothing = 0.0;  // percent
   double spread = 0.0;     // degrees
+  double symmetry = 50.0;  // percent
 };
 
 // The plug-in set up, active and processing, with its buffers and the
@@ -99,9 +111,19 @@ class Bench {
                                     kSampleRate};
     expect(audio_->setupProcessing(processSetup) == vst3::kResultOk,
            "setupProcessing");
-    MemoryStream state(quorvelState(4.0, 50.0, 0.0, setup.synced ? 1.0 : 0.0,
-                                    8.0, setup.shape, setup.smoothing,
-                                    setup.spread, 0.0));
+    std::vector<double> values = {4.0,
+                                  50.0,
+                                  0.0,
+                                  setup.synced ? 1.0 : 0.0,
+                                  8.0,
+                                  static_cast<double>(setup.shape),
+                                  setup.smoothing,
+                                  setup.spread,
+                                  0.0,
+                                  setup.symmetry};
+    // The default pattern: full, off, full, off, ...
+    for (int step = 0; step < 16; ++step) values.push_back(step % 2 ? 0 : 100);
+    MemoryStream state(quorvelState(values, 0));
     component_->setState(&state);
     component_->setActive(true);
     audio_->setProcessing(true);
@@ -117,15 +139,16 @@ class Bench {
       wide[c] = wide_[c].data();
       narrow[c] = narrow_[c].data();
     }
-    // Depth between 20 and 80 % at a quarter of a hertz, a point every 64
-    // samples, over one whole cycle of blocks.
-    if (setup.automated) {
+    // Depth, or Step 1's level, between 20 and 80 % at a quarter of a
+    // hertz, a point every 64 samples, over one whole cycle of blocks.
+    if (setup.moved != kNothing) {
+      const vst3::ParamID id = setup.moved == kDepthMoves ? 1 : 13;
       const int blocks = static_cast<int>(4 * kSampleRate) / frames;
       automation_ = std::vector<ParameterChanges>(blocks);
       for (int b = 0; b < blocks; ++b) {
         for (int at = 0; at < frames; at += 64) {
           const double t = (b * frames + at) / kSampleRate;
-          automation_[b].set(1, 0.5 + 0.3 * std::sin(2 * M_PI * 0.25 * t), at);
+          automation_[b].set(id, 0.5 + 0.3 * std::sin(2 * M_PI * 0.25 * t), at);
         }
       }
     }
@@ -247,55 +270,86 @@ int main(int argc, char** argv) {
   const std::string only = argc > 3 ? argv[3] : "";
   expect(module.loaded() && module.factory() != nullptr, "module not loaded");
 
-  // The default (Sine, no Spread) is the plug-in's fast path: it must
-  // stay within 5 times the copy; every other shape and any Spread within
-  // 10.
+  // The default (Sine, no Spread, Symmetry 50 %) is the plug-in's fast
+  // path: it must stay within 5 times the copy; every other shape, any
+  // Spread and any Symmetry within 10; automation every 64 samples within
+  // 15.
   const Row rows[] = {
       {"32-bit, 512-frame blocks, default settings (Sine)",
-       {vst3::kSample32, 512, false, false},
+       {vst3::kSample32, 512, kNothing, false},
        5},
       {"32-bit, 512-frame blocks, a Depth point every 64 samples",
-       {vst3::kSample32, 512, true, false},
+       {vst3::kSample32, 512, kDepthMoves, false},
        15},
       {"64-bit, 512-frame blocks, default settings",
-       {vst3::kSample64, 512, false, false},
+       {vst3::kSample64, 512, kNothing, false},
        0},
       {"32-bit, 64-frame blocks, default settings",
-       {vst3::kSample32, 64, false, false},
+       {vst3::kSample32, 64, kNothing, false},
        0},
       {"32-bit, 512-frame blocks, Sync on, playing at 120 BPM",
-       {vst3::kSample32, 512, false, true},
+       {vst3::kSample32, 512, kNothing, true},
        0},
       {"32-bit, 512-frame blocks, Triangle",
-       {vst3::kSample32, 512, false, false, kTriangle},
+       {vst3::kSample32, 512, kNothing, false, kTriangle},
        10},
       {"32-bit, 512-frame blocks, Square",
-       {vst3::kSample32, 512, false, false, kSquare},
+       {vst3::kSample32, 512, kNothing, false, kSquare},
        10},
       {"32-bit, 512-frame blocks, Ramp Up",
-       {vst3::kSample32, 512, false, false, kRampUp},
+       {vst3::kSample32, 512, kNothing, false, kRampUp},
        10},
       {"32-bit, 512-frame blocks, Ramp Down",
-       {vst3::kSample32, 512, false, false, kRampDown},
+       {vst3::kSample32, 512, kNothing, false, kRampDown},
        10},
       {"32-bit, 512-frame blocks, Random",
-       {vst3::kSample32, 512, false, false, kRandom},
+       {vst3::kSample32, 512, kNothing, false, kRandom},
        10},
       {"32-bit, 512-frame blocks, Sine, Spread 90\u00B0",
-       {vst3::kSample32, 512, false, false, kSine, 0.0, 90.0},
+       {vst3::kSample32, 512, kNothing, false, kSine, 0.0, 90.0},
        10},
       {"32-bit, 512-frame blocks, Square, Smoothing 50 %",
-       {vst3::kSample32, 512, false, false, kSquare, 50.0},
+       {vst3::kSample32, 512, kNothing, false, kSquare, 50.0},
        10},
       {"32-bit, 512-frame blocks, Ramp Up, Smoothing 50 %, Spread 90\u00B0",
-       {vst3::kSample32, 512, false, false, kRampUp, 50.0, 90.0},
+       {vst3::kSample32, 512, kNothing, false, kRampUp, 50.0, 90.0},
        10},
       {"32-bit, 512-frame blocks, Random, Spread 180\u00B0, Depth every 64",
-       {vst3::kSample32, 512, true, false, kRandom, 0.0, 180.0},
+       {vst3::kSample32, 512, kDepthMoves, false, kRandom, 0.0, 180.0},
        0},
       {"64-bit, 512-frame blocks, Square, Smoothing 50 %, Spread 90\u00B0",
-       {vst3::kSample64, 512, false, false, kSquare, 50.0, 90.0},
+       {vst3::kSample64, 512, kNothing, false, kSquare, 50.0, 90.0},
        0},
+      {"32-bit, 512-frame blocks, Sine, Symmetry 25 %",
+       {vst3::kSample32, 512, kNothing, false, kSine, 0.0, 0.0, 25.0},
+       10},
+      {"32-bit, 512-frame blocks, Sine, Symmetry 75 %, Spread 90\u00B0",
+       {vst3::kSample32, 512, kNothing, false, kSine, 0.0, 90.0, 75.0},
+       10},
+      {"32-bit, 512-frame blocks, Triangle, Symmetry 25 %",
+       {vst3::kSample32, 512, kNothing, false, kTriangle, 0.0, 0.0, 25.0},
+       10},
+      {"32-bit, 512-frame blocks, Square, Symmetry 25 %",
+       {vst3::kSample32, 512, kNothing, false, kSquare, 0.0, 0.0, 25.0},
+       10},
+      {"32-bit, 512-frame blocks, Ramp Up, Symmetry 75 %",
+       {vst3::kSample32, 512, kNothing, false, kRampUp, 0.0, 0.0, 75.0},
+       10},
+      {"32-bit, 512-frame blocks, Ramp Down, Symmetry 25 %",
+       {vst3::kSample32, 512, kNothing, false, kRampDown, 0.0, 0.0, 25.0},
+       10},
+      {"32-bit, 512-frame blocks, Pattern, Smoothing 0 %",
+       {vst3::kSample32, 512, kNothing, false, kPattern},
+       10},
+      {"32-bit, 512-frame blocks, Pattern, Smoothing 50 %",
+       {vst3::kSample32, 512, kNothing, false, kPattern, 50.0},
+       10},
+      {"32-bit, 512-frame blocks, Pattern, Symmetry 66.7 %, Spread 90\u00B0",
+       {vst3::kSample32, 512, kNothing, false, kPattern, 5.0, 90.0, 66.7},
+       10},
+      {"32-bit, 512-frame blocks, Pattern, a Step 1 point every 64 samples",
+       {vst3::kSample32, 512, kStepMoves, false, kPattern},
+       15},
   };
 
   std::printf(

@@ -349,6 +349,54 @@ enum class Gate {
   kNotGate,  // shut less than 40 % of the time
 };
 
+// Where in each cycle of `cycle` seconds of the song a gate is open or
+// shut: from `start` seconds into the cycle to the next segment's start.
+struct Segment {
+  double start;
+  bool open;
+};
+
+// Checks a case read while rolling against `segments`: every window that
+// lies wholly inside a segment, away from its edges (the edges' own width
+// and a buffer either way), is fully open (within 1 dB of the dry level) or
+// shut (more than 40 dB down) as the segment says, on both channels; and
+// every segment of the cycle has such windows.
+void expectSegments(const std::string& name, double cycle,
+                    const std::vector<Segment>& segments,
+                    const SessionReadings& readings,
+                    const std::string& output) {
+  SCOPED_TRACE(name);
+  ASSERT_EQ(readings.windows.count(name), 1u) << output;
+  constexpr double kMargin = 0.03;
+  std::vector<int> checked(segments.size(), 0);
+  for (const Window& w : readings.windows.at(name)) {
+    const double from = w.from - std::floor(w.from / cycle) * cycle;
+    const double to = from + (w.to - w.from);
+    for (size_t i = 0; i < segments.size(); ++i) {
+      const double end =
+          i + 1 < segments.size() ? segments[i + 1].start : cycle;
+      if (from < segments[i].start + kMargin || to > end - kMargin) continue;
+      ++checked[i];
+      for (int channel : {0, 1}) {
+        const double dry = readings.dry.at(channel + 1);
+        const double level = w.levels[channel];
+        if (segments[i].open) {
+          EXPECT_GT(level, dry - 1.0)
+              << "shut at " << w.from << " s, channel " << channel;
+        } else {
+          EXPECT_LT(level, dry - 40.0)
+              << "open at " << w.from << " s, channel " << channel;
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_GE(checked[i], 1)
+        << "nothing heard of the segment from " << segments[i].start << " s\n"
+        << output;
+  }
+}
+
 // What the quiet stretches of a case read while rolling must show: a cycle
 // of a length, and for a cycle synced to the song, where in it each channel
 // is quietest. A cycle that runs free of the song starts wherever it
@@ -462,6 +510,7 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
       {"sine", "Shape=0" + roll, Expect::kTremolo},
       {"offset-90", "Offset=90" + roll, Expect::kTremolo},
       {"spread-180", "Offset=0,Spread=180" + roll, Expect::kTremolo},
+      {"square-25", "Spread=0,Shape=2,Symmetry=25" + roll, Expect::kTremolo},
       {"mono", "Track=mono,Rate=0.5,Depth=100", Expect::kTremolo},
   };
   std::vector<std::string> args;
@@ -480,10 +529,12 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
   };
   const Range ranges[] = {{"Rate", 0.1, 20.0},       {"Depth", 0.0, 100.0},
                           {"Bypass", 0.0, 1.0},      {"Sync", 0.0, 1.0},
-                          {"Division", 0.0, 13.0},   {"Shape", 0.0, 5.0},
+                          {"Division", 0.0, 13.0},   {"Shape", 0.0, 6.0},
                           {"Smoothing", 0.0, 100.0}, {"Spread", 0.0, 180.0},
-                          {"Offset", 0.0, 360.0}};
-  EXPECT_EQ(readings.ranges.size(), std::size(ranges)) << result.output;
+                          {"Offset", 0.0, 360.0},    {"Symmetry", 10.0, 90.0},
+                          {"Step_1", 0.0, 100.0},    {"Step_16", 0.0, 100.0}};
+  // And Step 2 to Step 15.
+  EXPECT_EQ(readings.ranges.size(), std::size(ranges) + 14) << result.output;
   for (const Range& r : ranges) {
     SCOPED_TRACE(r.name);
     ASSERT_EQ(readings.ranges.count(r.name), 1u) << result.output;
@@ -518,6 +569,10 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
       {"spread-180", 1200, 1.0, 0.5, 0.0, 0.08, Gate::kAny},
   };
   for (const Rolling& r : rolls) expectRolling(r, readings, result.output);
+  // Symmetry 25 % makes Square loud for a quarter of each cycle, from its
+  // start, and shut for the rest.
+  expectSegments("square-25", 1.0, {{0.0, true}, {0.25, false}}, readings,
+                 result.output);
 }
 
 // A value of one of the plug-in's parameters, in the units Ardour shows.
@@ -711,7 +766,22 @@ struct PresetCase {
   std::vector<Value> values;
   std::vector<Value> before;
   Rolling heard;
+  // Where the gate is open and shut in each cycle, when it is a pattern
+  // (and `heard` then only names its window).
+  std::vector<Segment> segments = {};
 };
+
+// The segments of a bar of four seconds whose sixteenths are open (1) or
+// shut (0) in turn, as `steps` says, runs of the same run together.
+std::vector<Segment> sixteenths(const std::vector<int>& steps) {
+  std::vector<Segment> segments;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (i == 0 || steps[i] != steps[i - 1]) {
+      segments.push_back({0.25 * i, steps[i] == 1});
+    }
+  }
+  return segments;
+}
 
 TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
   ASSERT_NO_FATAL_FAILURE(install());
@@ -772,6 +842,38 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
         {"Spread", 90},
         {"Offset", 45}},
        {"chopper-8th", 600, 0.5, 0.25, 0.25, 0.05, Gate::kGate}},
+      // Synced to 1/1, at 60 beats a minute a cycle is a bar of four
+      // seconds, and each of the pattern's steps a sixteenth of it.
+      {"trance-gate",
+       "Trance Gate",
+       {{"Rate", 0.5},
+        {"Depth", 100},
+        {"Bypass", 0},
+        {"Sync", 1},
+        {"Division", 0},
+        {"Shape", 6},
+        {"Smoothing", 4},
+        {"Spread", 0},
+        {"Offset", 0},
+        {"Symmetry", 50},
+        {"Step 1", 100},
+        {"Step 2", 0},
+        {"Step 4", 100}},
+       {{"Rate", 7},
+        {"Depth", 30},
+        {"Bypass", 1},
+        {"Sync", 0},
+        {"Division", 5},
+        {"Shape", 3},
+        {"Smoothing", 40},
+        {"Spread", 90},
+        {"Offset", 45},
+        {"Symmetry", 30},
+        {"Step 1", 0},
+        {"Step 2", 100},
+        {"Step 4", 0}},
+       {"trance-gate", 2400, 4.0, 0.0, 0.0, 0.0, Gate::kAny},
+       sixteenths({1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1})},
   };
   // Ardour's URI of the preset the plug-in lists at `index`.
   auto uriOf = [&](size_t index) {
@@ -796,7 +898,7 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
         caseOf("before-" + std::string(c.name), "", c.before, "Window=512"));
     args.push_back(std::string(c.name) + ":Preset=" + uris[c.name] +
                    ",Transport=roll,Window=" + std::to_string(c.heard.window) +
-                   ",Until=4.2");
+                   (c.segments.empty() ? ",Until=4.2" : ",Until=8.2"));
   }
 
   RunResult result = runSession(sandbox, sandbox.home() / "presets", args);
@@ -835,9 +937,12 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
     std::cout << '\n';
     for (const Value& v : c.values) {
       SCOPED_TRACE(v.name);
-      ASSERT_EQ(readings.values.count({c.name, v.name}), 1u) << result.output;
+      // The script prints names with their spaces as underscores.
+      std::string printed = v.name;
+      std::replace(printed.begin(), printed.end(), ' ', '_');
+      ASSERT_EQ(readings.values.count({c.name, printed}), 1u) << result.output;
       // Ardour keeps values as 32-bit floats.
-      EXPECT_NEAR(readings.values.at({c.name, v.name}), v.value,
+      EXPECT_NEAR(readings.values.at({c.name, printed}), v.value,
                   1e-5 * (1 + v.value));
     }
     // Ardour 7.3 keeps the Preset parameter to itself; were it shown, it
@@ -848,7 +953,11 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
           uris[c.name]);
     }
     expectLevels(readings, c.name, Expect::kTremolo, result.output);
-    expectRolling(c.heard, readings, result.output);
+    if (c.segments.empty()) {
+      expectRolling(c.heard, readings, result.output);
+    } else {
+      expectSegments(c.name, 4.0, c.segments, readings, result.output);
+    }
   }
 }
 

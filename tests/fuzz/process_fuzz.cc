@@ -125,15 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   audio->getBusArrangement(vst3::kOutput, 0, inForce);
   const int channelsInForce = inForce == vst3::kMono ? 1 : 2;
   if (fuzz.ConsumeBool()) {
-    MemoryStream state(quorvelState(
+    std::vector<double> values = {
         fuzz.ConsumeFloatingPointInRange(0.1, 20.0),
-        fuzz.ConsumeFloatingPointInRange(0.0, 100.0), fuzz.ConsumeBool(),
-        fuzz.ConsumeBool(), fuzz.ConsumeIntegralInRange(0, 13),
-        fuzz.ConsumeIntegralInRange(0, 5),
+        fuzz.ConsumeFloatingPointInRange(0.0, 100.0),
+        static_cast<double>(fuzz.ConsumeBool()),
+        static_cast<double>(fuzz.ConsumeBool()),
+        static_cast<double>(fuzz.ConsumeIntegralInRange(0, 13)),
+        static_cast<double>(fuzz.ConsumeIntegralInRange(0, 6)),
         fuzz.ConsumeFloatingPointInRange(0.0, 100.0),
         fuzz.ConsumeFloatingPointInRange(0.0, 180.0),
         fuzz.ConsumeFloatingPointInRange(0.0, 360.0),
-        fuzz.ConsumeIntegralInRange(-1, 16)));
+        fuzz.ConsumeFloatingPointInRange(10.0, 90.0)};
+    for (int step = 0; step < 16; ++step) {
+      values.push_back(fuzz.ConsumeFloatingPointInRange(0.0, 100.0));
+    }
+    MemoryStream state(
+        quorvelState(values, fuzz.ConsumeIntegralInRange(-1, 21)));
     component->setState(&state);
   }
   component->setActive(true);
@@ -168,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const int queues = fuzz.ConsumeIntegralInRange(0, 12);
     for (int q = 0; q < queues; ++q) {
       std::vector<ValueQueue::Point> points;
-      const vst3::ParamID id = fuzz.ConsumeIntegralInRange(0, 12);
+      const vst3::ParamID id =
+          fuzz.ConsumeIntegralInRange(0, quorvel::kIdLimit);
       const int count = fuzz.ConsumeIntegralInRange(0, 12);
       for (int i = 0; i < count; ++i) {
         const std::int32_t offset = fuzz.ConsumeBool()

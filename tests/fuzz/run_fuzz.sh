@@ -23,35 +23,39 @@ target, seeds = sys.argv[1], sys.argv[2]
 def state(version, *values):
     return b"QRVL" + struct.pack("<II", version, 8 * len(values)) + struct.pack(
         "<%dd" % len(values), *values)
+steps = [100.0, 0.0] * 8
 if target == "state":
     found = {"first": state(1, 4.0, 50.0, 0.0),
              "second": state(2, 7.5, 25.0, 1.0, 1.0, 12.0),
-             "current": state(3, 7.5, 25.0, 1.0, 1.0, 12.0, 3.0, 35.0, 90.0,
-                              270.0, 0.0),
-             "current-ends": state(3, 20.0, 100.0, 0.0, 0.0, 0.0, 5.0, 100.0,
-                                   180.0, 360.0, 15.0),
-             "auto-pan": state(3, 1.0, 100.0, 0.0, 0.0, 8.0, 0.0, 0.0, 180.0,
-                               0.0, 9.0),
-             "no-such-preset": state(3, 4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 0.0,
-                                     0.0, 0.0, 16.0)}
+             "third": state(3, 7.5, 25.0, 1.0, 1.0, 12.0, 3.0, 35.0, 90.0,
+                            270.0, 0.0),
+             "current": state(4, 7.5, 25.0, 1.0, 1.0, 12.0, 3.0, 35.0, 90.0,
+                              270.0, 50.0, *steps, 0.0),
+             "current-ends": state(4, 20.0, 100.0, 0.0, 0.0, 0.0, 6.0, 100.0,
+                                   180.0, 360.0, 90.0, *([0.0] * 16), 20.0),
+             "swing-gate": state(4, 0.5, 100.0, 0.0, 1.0, 0.0, 6.0, 5.0, 0.0,
+                                 0.0, 66.7, *steps, 18.0),
+             "no-such-preset": state(4, 4.0, 50.0, 0.0, 0.0, 8.0, 0.0, 0.0,
+                                     0.0, 0.0, 10.0, *([100.0] * 16), 21.0)}
 elif target == "parse":
     texts = [(0, "4.25 Hz"), (1, "12.75 %"), (2, "On"), (4, "1/8 dotted"),
              (4, "1/16t"), (5, "-6.0 dB"), (6, "Ramp Up"), (6, "random"),
              (7, "35 %"), (7, "35%"), (8, "90\u00b0"), (8, "90"),
              (9, "270 deg"), (10, "Auto-Pan"), (10, "chopper 1/16"),
-             (11, "45\u00b0")]
+             (11, "45\u00b0"), (6, "Pattern"), (12, "66.7 %"), (12, "35"),
+             (13, "100 %"), (28, "0")]
     found = {str(i): bytes([p]) + t.encode("utf-16-le")
              for i, (p, t) in enumerate(texts)}
 elif target == "message":
     # Id (0: values, 1: state loaded), attribute, audio and preset flags,
     # the preset, then the values as the plug-in sends them.
-    values = struct.pack("<9d", 6.99, 80.0, 0.0, 1.0, 13.0, 3.0, 35.0, 90.0,
-                         270.0)
+    values = struct.pack("<26d", 6.99, 80.0, 0.0, 1.0, 13.0, 3.0, 35.0, 90.0,
+                         270.0, 62.5, *steps)
     found = {"values": bytes([0, 32, 0]) + values,
              "loaded": bytes([1, 32, 9]) + values,
              "while audio runs": bytes([0, 40, 3]) + values,
              "no preset": bytes([0, 0, 0]) + values,
-             "no such preset": bytes([1, 32, 16]) + values,
+             "no such preset": bytes([1, 32, 21]) + values,
              "short": bytes([1, 32, 0]) + values[:64]}
 else:
     found = {"zeros": bytes(256), "ones": bytes([0xFF]) * 256,
