@@ -15,17 +15,95 @@ Piece edgeFrom(double start, double width, double from, double to) {
   return Piece{start, start + width, from, to - from, width};
 }
 
-}  // namespace
+// A level from 0 to 1, a level that is not a number taken as 0.
+double levelOf(double level) {
+  return !(level > 0.0) ? 0.0 : level > 1.0 ? 1.0 : level;
+}
 
-double edgeWidth(double smoothing, double cyclesPerSecond) {
+// The larger of 1 ms and `smoothing` times `part`, but no more than `part`.
+double widthWithin(double part, double smoothing, double cyclesPerSecond) {
   const double shortest = kShortestEdgeSeconds * cyclesPerSecond;
-  const double smoothed = smoothing * kWidestEdge;
+  const double smoothed = smoothing * part;
   // Smoothing that is not a number counts as none; a rate that is not a
   // number gives the widest, a still phase the narrowest.
   const double width = smoothed > shortest ? smoothed : shortest;
-  return !(width < kWidestEdge) ? kWidestEdge
+  return !(width < part) ? part
          : width > kNarrowestEdge ? width
                                   : kNarrowestEdge;
+}
+
+// The Pattern's pieces: each step's level held, and an edge of width `w`
+// centred on each place where the level changes, step 16's into step 1's
+// cut in two by the cycle's end.
+int patternPieces(double w, const Contour& contour, Piece* pieces) {
+  double levels[kStepCount];
+  double starts[kStepCount + 1];
+  for (int i = 0; i < kStepCount; ++i) {
+    levels[i] = levelOf(contour.steps[i]);
+    const int pair = i / 2;
+    starts[i] = (pair + (i % 2 == 0 ? 0.0 : contour.symmetry)) /
+                (kStepCount / 2);
+  }
+  starts[kStepCount] = 1.0;
+  const double half = 0.5 * w;
+  const double last = levels[kStepCount - 1];
+  int count = 0;
+  double holdStart = 0.0;
+  if (last != levels[0]) {
+    pieces[count++] = Piece{0.0, half, last, levels[0] - last, w, 0.5};
+    holdStart = half;
+  }
+  for (int i = 0; i < kStepCount; ++i) {
+    const double next = levels[(i + 1) % kStepCount];
+    if (next == levels[i]) continue;
+    const double edgeStart = starts[i + 1] - half;
+    pieces[count++] = line(holdStart, edgeStart, levels[i], 0.0);
+    pieces[count++] = edgeFrom(edgeStart, w, levels[i], next);
+    holdStart = starts[i + 1] + half;
+  }
+  if (last != levels[0]) {
+    pieces[count - 1].end = 1.0;
+  } else {
+    pieces[count++] = line(holdStart, 1.0, last, 0.0);
+  }
+  return count;
+}
+
+}  // namespace
+
+double edgeWidth(double smoothing, double cyclesPerSecond) {
+  return widthWithin(kWidestEdge, smoothing, cyclesPerSecond);
+}
+
+double usableSymmetry(Shape shape, double share, double cyclesPerSecond) {
+  if (shape == Shape::kRandom || !(share == share)) return kEvenSymmetry;
+  double s = share < kLeastSymmetry   ? kLeastSymmetry
+             : share > kMostSymmetry ? kMostSymmetry
+                                     : share;
+  // The shorter part lasts s (Pattern: s / 8) of the cycle.
+  const double part = kShortestPartSeconds * std::fabs(cyclesPerSecond) *
+                      (shape == Shape::kPattern ? kStepCount / 2 : 1);
+  if (!(part < kEvenSymmetry)) return kEvenSymmetry;
+  if (s < part) s = part;
+  if (s > 1.0 - part) s = 1.0 - part;
+  return s;
+}
+
+double edgeWidth(Shape shape, double smoothing, double cyclesPerSecond,
+                 double symmetry) {
+  double part = symmetry < 1.0 - symmetry ? symmetry : 1.0 - symmetry;
+  if (shape == Shape::kRandom || !(part > 0.0)) part = kWidestEdge;
+  if (shape == Shape::kPattern) part /= kStepCount / 2;
+  return widthWithin(part, smoothing, cyclesPerSecond);
+}
+
+int patternStep(double phase, double symmetry) {
+  phase -= std::floor(phase);
+  const double pairs = phase * (kStepCount / 2);
+  int pair = static_cast<int>(pairs);
+  if (pair > kStepCount / 2 - 1) pair = kStepCount / 2 - 1;
+  if (pair < 0) pair = 0;
+  return 2 * pair + (pairs - pair >= symmetry ? 1 : 0);
 }
 
 bool hasEdges(Shape shape) {
@@ -48,66 +126,103 @@ double riseAt(double t) {
 }
 
 int cyclePieces(Shape shape, double edge, double level, double nextLevel,
-                Piece* pieces) {
+                Piece* pieces, const Contour& contour) {
   const double w = edge;
+  const double s = contour.symmetry;
+  const bool even = s == kEvenSymmetry;
+  // Where the loud part ends and the next begins: a quarter and three
+  // quarters of the cycle at symmetry 0.5.
+  const double loudEnd = 0.5 * s;
+  const double loudStart = 1.0 - 0.5 * s;
   switch (shape) {
     case Shape::kSine:
-      return 0;
+      if (even) return 0;
+      // (1 + cos(2 pi u)) / 2 with the phase u warped, each quarter an
+      // edge's half: 1 - riseAt(2u) down to the middle of the cycle,
+      // riseAt(2u - 1) up from it.
+      pieces[0] = Piece{0.0, loudEnd, 1.0, -1.0, s, 0.0};
+      pieces[1] = Piece{loudEnd, 0.5, 1.0, -1.0, 1.0 - s, 0.5};
+      pieces[2] = Piece{0.5, loudStart, 0.0, 1.0, 1.0 - s, 0.0};
+      pieces[3] = Piece{loudStart, 1.0, 0.0, 1.0, s, 0.5};
+      return 4;
     case Shape::kTriangle:
-      pieces[0] = line(0.0, 0.5, 1.0, -2.0);
-      pieces[1] = line(0.5, 1.0, 0.0, 2.0);
-      return 2;
+      if (even) {
+        pieces[0] = line(0.0, 0.5, 1.0, -2.0);
+        pieces[1] = line(0.5, 1.0, 0.0, 2.0);
+        return 2;
+      }
+      pieces[0] = line(0.0, loudEnd, 1.0, -1.0 / s);
+      pieces[1] = line(loudEnd, 0.5, 0.5, -1.0 / (1.0 - s));
+      pieces[2] = line(0.5, loudStart, 0.0, 1.0 / (1.0 - s));
+      pieces[3] = line(loudStart, 1.0, 0.5, 1.0 / s);
+      return 4;
     case Shape::kSquare:
-      // Loud while cos(2 pi phase) > 0: the edges are centred on a quarter
-      // and three quarters of the cycle.
-      pieces[0] = line(0.0, 0.25 - 0.5 * w, 1.0, 0.0);
-      pieces[1] = edgeFrom(0.25 - 0.5 * w, w, 1.0, 0.0);
-      pieces[2] = line(0.25 + 0.5 * w, 0.75 - 0.5 * w, 0.0, 0.0);
-      pieces[3] = edgeFrom(0.75 - 0.5 * w, w, 0.0, 1.0);
-      pieces[4] = line(0.75 + 0.5 * w, 1.0, 1.0, 0.0);
+      // Loud while the warped cos(2 pi phase) > 0: the edges are centred
+      // where the loud part ends and where it begins again.
+      pieces[0] = line(0.0, loudEnd - 0.5 * w, 1.0, 0.0);
+      pieces[1] = edgeFrom(loudEnd - 0.5 * w, w, 1.0, 0.0);
+      pieces[2] = line(loudEnd + 0.5 * w, loudStart - 0.5 * w, 0.0, 0.0);
+      pieces[3] = edgeFrom(loudStart - 0.5 * w, w, 0.0, 1.0);
+      pieces[4] = line(loudStart + 0.5 * w, 1.0, 1.0, 0.0);
       return 5;
     case Shape::kRampUp:
-      pieces[0] = line(0.0, 1.0 - w, 0.0, 1.0 / (1.0 - w));
-      pieces[1] = edgeFrom(1.0 - w, w, 1.0, 0.0);
-      pieces[1].end = 1.0;
-      return 2;
-    case Shape::kRampDown:
-      pieces[0] = line(0.0, 1.0 - w, 1.0, -1.0 / (1.0 - w));
-      pieces[1] = edgeFrom(1.0 - w, w, 0.0, 1.0);
-      pieces[1].end = 1.0;
-      return 2;
+    case Shape::kRampDown: {
+      const bool up = shape == Shape::kRampUp;
+      int count = 0;
+      if (even) {
+        pieces[count++] = line(0.0, 1.0 - w, up ? 0.0 : 1.0,
+                               (up ? 1.0 : -1.0) / (1.0 - w));
+      } else {
+        // The ramp crosses the middle where what is left of the loud part,
+        // with the second half of the edge, makes `s` of the cycle.
+        const double cross = up ? 1.0 - 0.5 * w - s : s - 0.5 * w;
+        const double first = (up ? 0.5 : -0.5) / cross;
+        const double second = (up ? 0.5 : -0.5) / (1.0 - w - cross);
+        pieces[count++] = line(0.0, cross, up ? 0.0 : 1.0, first);
+        pieces[count++] = line(cross, 1.0 - w, 0.5, second);
+      }
+      pieces[count] = edgeFrom(1.0 - w, w, up ? 1.0 : 0.0, up ? 0.0 : 1.0);
+      pieces[count].end = 1.0;
+      return count + 1;
+    }
     case Shape::kRandom:
       pieces[0] = line(0.0, 1.0 - w, level, 0.0);
       pieces[1] = edgeFrom(1.0 - w, w, level, nextLevel);
       pieces[1].end = 1.0;
       return 2;
+    case Shape::kPattern:
+      return patternPieces(w, contour, pieces);
   }
   return 0;
 }
 
 double pieceLevel(const Piece& piece, double phase) {
   if (piece.width > 0.0) {
-    return piece.from + piece.change * riseAt((phase - piece.start) /
-                                              piece.width);
+    return piece.from +
+           piece.change *
+               riseAt(piece.into + (phase - piece.start) / piece.width);
   }
   return piece.from + piece.change * (phase - piece.start);
 }
 
 double shapeLevel(Shape shape, double phase, double edge, double level,
-                  double nextLevel) {
+                  double nextLevel, const Contour& contour) {
   phase -= std::floor(phase);
-  if (shape == Shape::kSine) return 0.5 + 0.5 * std::cos(2.0 * kPi * phase);
+  if (shape == Shape::kSine && contour.symmetry == kEvenSymmetry) {
+    return 0.5 + 0.5 * std::cos(2.0 * kPi * phase);
+  }
   Piece pieces[kMostPieces];
-  const int count = cyclePieces(shape, edge, level, nextLevel, pieces);
+  const int count =
+      cyclePieces(shape, edge, level, nextLevel, pieces, contour);
   int i = 0;
   while (i + 1 < count && phase >= pieces[i].end) ++i;
   return pieceLevel(pieces[i], phase);
 }
 
 double shapeGain(Shape shape, double phase, double depth, double edge,
-                 double level, double nextLevel) {
+                 double level, double nextLevel, const Contour& contour) {
   return 1.0 - depth * (1.0 - shapeLevel(shape, phase, edge, level,
-                                         nextLevel));
+                                         nextLevel, contour));
 }
 
 }  // namespace quorvel
