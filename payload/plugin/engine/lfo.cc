@@ -466,8 +466,9 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
   firstCycle = addCycles(anchorCycle_, firstCycle);
   const double increment = increment_;
   const double perCycle = 1.0 / increment;
-  const double width = edgeFor(channel);
-  const Contour contour = contourFor(channel);
+  const double speed = speedFor(channel);
+  const Contour contour{usableSymmetry(shape_, symmetry_, speed), steps_};
+  const double width = edgeWidth(shape_, smoothing_, speed, contour.symmetry);
   // Levels to gains: gain = offset + scale * level, or a depth per sample
   // afterwards.
   const double scale = halfDepths == nullptr ? depth : 1.0;
@@ -476,49 +477,56 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
 
   int m = first;
   double whole = floorOf(start + m * increment);
-  while (m < end) {
-    const std::int64_t cycle =
-        addCycles(firstCycle, static_cast<std::int64_t>(whole));
-    Piece pieces[kMostPieces];
-    const int pieceCount = cyclePieces(
-        shape_, width, random ? randomLevel(cycle) : 0.0,
-        random ? randomLevel(addCycles(cycle, 1)) : 0.0, pieces, contour);
-    // Past the pieces that end before sample m, halving (the Pattern has
-    // many): the first whose end sample is beyond m, as the loop below
-    // would find it one by one.
-    int low = 0, high = pieceCount - 1;
-    while (low < high) {
-      const int mid = (low + high) / 2;
-      if (sampleReaching(whole + pieces[mid].end, start, perCycle, m, end) ==
-          m) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
+  // Fills `piece` of the cycle `whole` from sample m on, up to its end (the
+  // cycle's end for its `last` piece).
+  const auto fill = [&](const Piece& piece, bool last) {
+    const double pieceEnd = last ? 1.0 : piece.end;
+    const int stop = sampleReaching(whole + pieceEnd, start, perCycle, m, end);
+    if (stop == m) return;
+    // Anchored at the piece's first sample in this cell.
+    const int from = sampleReaching(whole + piece.start, start, perCycle, 0, m);
+    const double into = start + from * increment - whole - piece.start;
+    Sample* to = out + (m - first);
+    if (piece.width > 0.0) {
+      fillEdge(to, stop - m, m - from,
+               static_cast<Sample>(piece.into + into / piece.width),
+               static_cast<Sample>(increment / piece.width),
+               static_cast<Sample>(offset + scale * piece.from),
+               static_cast<Sample>(scale * piece.change));
+    } else {
+      fillRun(to, stop - m, m - from,
+              static_cast<Sample>(offset +
+                                  scale * (piece.from + piece.change * into)),
+              static_cast<Sample>(scale * piece.change * increment));
     }
-    for (int i = low; i < pieceCount && m < end; ++i) {
-      const Piece& piece = pieces[i];
-      const double pieceEnd = i + 1 == pieceCount ? 1.0 : piece.end;
-      const int stop = sampleReaching(whole + pieceEnd, start, perCycle, m, end);
-      if (stop == m) continue;
-      // Anchored at the piece's first sample in this cell.
-      const int from =
-          sampleReaching(whole + piece.start, start, perCycle, 0, m);
-      const double into = start + from * increment - whole - piece.start;
-      Sample* to = out + (m - first);
-      if (piece.width > 0.0) {
-        fillEdge(to, stop - m, m - from,
-                 static_cast<Sample>(piece.into + into / piece.width),
-                 static_cast<Sample>(increment / piece.width),
-                 static_cast<Sample>(offset + scale * piece.from),
-                 static_cast<Sample>(scale * piece.change));
-      } else {
-        fillRun(to, stop - m, m - from,
-                static_cast<Sample>(offset +
-                                    scale * (piece.from + piece.change * into)),
-                static_cast<Sample>(scale * piece.change * increment));
+    m = stop;
+  };
+  while (m < end) {
+    if (shape_ == Shape::kPattern) {
+      // Only the steps the stretch plays are planned, from the one playing
+      // an edge's width before sample m: a step's pieces start half an edge
+      // before it at the earliest.
+      const double back = start + m * increment - whole - width;
+      for (int step = back <= 0.0   ? 0
+                      : back >= 1.0 ? kStepCount - 1
+                                    : patternStep(back, contour.symmetry);
+           step < kStepCount && m < end; ++step) {
+        Piece pieces[kMostStepPieces];
+        const int pieceCount = stepPieces(step, width, contour, pieces);
+        for (int i = 0; i < pieceCount && m < end; ++i) {
+          fill(pieces[i], step + 1 == kStepCount && i + 1 == pieceCount);
+        }
       }
-      m = stop;
+    } else {
+      const std::int64_t cycle =
+          addCycles(firstCycle, static_cast<std::int64_t>(whole));
+      Piece pieces[kMostPieces];
+      const int pieceCount = cyclePieces(
+          shape_, width, random ? randomLevel(cycle) : 0.0,
+          random ? randomLevel(addCycles(cycle, 1)) : 0.0, pieces, contour);
+      for (int i = 0; i < pieceCount && m < end; ++i) {
+        fill(pieces[i], i + 1 == pieceCount);
+      }
     }
     // On to the cycle of the next sample, which may be more than one on.
     const double next = floorOf(start + m * increment);

@@ -32,41 +32,20 @@ double widthWithin(double part, double smoothing, double cyclesPerSecond) {
                                   : kNarrowestEdge;
 }
 
-// The Pattern's pieces: each step's level held, and an edge of width `w`
-// centred on each place where the level changes, step 16's into step 1's
-// cut in two by the cycle's end.
-int patternPieces(double w, const Contour& contour, Piece* pieces) {
-  double levels[kStepCount];
-  double starts[kStepCount + 1];
-  for (int i = 0; i < kStepCount; ++i) {
-    levels[i] = levelOf(contour.steps[i]);
-    const int pair = i / 2;
-    starts[i] = (pair + (i % 2 == 0 ? 0.0 : contour.symmetry)) /
-                (kStepCount / 2);
-  }
-  starts[kStepCount] = 1.0;
-  const double half = 0.5 * w;
-  const double last = levels[kStepCount - 1];
-  int count = 0;
-  double holdStart = 0.0;
-  if (last != levels[0]) {
-    pieces[count++] = Piece{0.0, half, last, levels[0] - last, w, 0.5};
-    holdStart = half;
-  }
-  for (int i = 0; i < kStepCount; ++i) {
-    const double next = levels[(i + 1) % kStepCount];
-    if (next == levels[i]) continue;
-    const double edgeStart = starts[i + 1] - half;
-    pieces[count++] = line(holdStart, edgeStart, levels[i], 0.0);
-    pieces[count++] = edgeFrom(edgeStart, w, levels[i], next);
-    holdStart = starts[i + 1] + half;
-  }
-  if (last != levels[0]) {
-    pieces[count - 1].end = 1.0;
-  } else {
-    pieces[count++] = line(holdStart, 1.0, last, 0.0);
-  }
-  return count;
+// `phase` within its cycle, 0 to 1 (not a number: 0); without a call into
+// the maths library where it is there already, as it mostly is.
+double wrapped(double phase) {
+  if (phase >= 0.0 && phase < 1.0) return phase;
+  phase -= std::floor(phase);
+  return phase >= 0.0 && phase < 1.0 ? phase : 0.0;
+}
+
+// Where step `step` (0 to kStepCount) starts, in cycles: each pair of
+// steps an eighth of the cycle, its second step `symmetry` of the way in.
+double stepStart(int step, double symmetry) {
+  if (step >= kStepCount) return 1.0;
+  const int pair = step / 2;
+  return (pair + (step % 2 == 0 ? 0.0 : symmetry)) / (kStepCount / 2);
 }
 
 }  // namespace
@@ -97,9 +76,36 @@ double edgeWidth(Shape shape, double smoothing, double cyclesPerSecond,
   return widthWithin(part, smoothing, cyclesPerSecond);
 }
 
+int stepPieces(int step, double edge, const Contour& contour, Piece* pieces) {
+  const double w = edge;
+  const double half = 0.5 * w;
+  const double s = contour.symmetry;
+  const double level = levelOf(contour.steps[step]);
+  const double before = levelOf(contour.steps[(step + kStepCount - 1) %
+                                               kStepCount]);
+  const double after = levelOf(contour.steps[(step + 1) % kStepCount]);
+  const double start = stepStart(step, s);
+  const double end = stepStart(step + 1, s);
+  int count = 0;
+  double holdStart = start;
+  if (before != level) {
+    pieces[count++] = step == 0
+                          ? Piece{0.0, half, before, level - before, w, 0.5}
+                          : edgeFrom(start - half, w, before, level);
+    holdStart = start + half;
+  }
+  // The edge out of the step is the next step's, but for the last.
+  const bool edgeOut = after != level;
+  pieces[count++] = line(holdStart, edgeOut ? end - half : end, level, 0.0);
+  if (edgeOut && step == kStepCount - 1) {
+    pieces[count] = edgeFrom(end - half, w, level, after);
+    pieces[count++].end = 1.0;
+  }
+  return count;
+}
+
 int patternStep(double phase, double symmetry) {
-  phase -= std::floor(phase);
-  const double pairs = phase * (kStepCount / 2);
+  const double pairs = wrapped(phase) * (kStepCount / 2);
   int pair = static_cast<int>(pairs);
   if (pair > kStepCount / 2 - 1) pair = kStepCount / 2 - 1;
   if (pair < 0) pair = 0;
@@ -190,8 +196,13 @@ int cyclePieces(Shape shape, double edge, double level, double nextLevel,
       pieces[1] = edgeFrom(1.0 - w, w, level, nextLevel);
       pieces[1].end = 1.0;
       return 2;
-    case Shape::kPattern:
-      return patternPieces(w, contour, pieces);
+    case Shape::kPattern: {
+      int count = 0;
+      for (int step = 0; step < kStepCount; ++step) {
+        count += stepPieces(step, w, contour, pieces + count);
+      }
+      return count;
+    }
   }
   return 0;
 }
@@ -207,13 +218,23 @@ double pieceLevel(const Piece& piece, double phase) {
 
 double shapeLevel(Shape shape, double phase, double edge, double level,
                   double nextLevel, const Contour& contour) {
-  phase -= std::floor(phase);
+  phase = wrapped(phase);
   if (shape == Shape::kSine && contour.symmetry == kEvenSymmetry) {
     return 0.5 + 0.5 * std::cos(2.0 * kPi * phase);
   }
   Piece pieces[kMostPieces];
-  const int count =
-      cyclePieces(shape, edge, level, nextLevel, pieces, contour);
+  int count = 0;
+  if (shape == Shape::kPattern) {
+    // The playing step's pieces and the next's, which hold the edge at its
+    // end.
+    const int step = patternStep(phase, contour.symmetry);
+    count = stepPieces(step, edge, contour, pieces);
+    if (step + 1 < kStepCount) {
+      count += stepPieces(step + 1, edge, contour, pieces + count);
+    }
+  } else {
+    count = cyclePieces(shape, edge, level, nextLevel, pieces, contour);
+  }
   int i = 0;
   while (i + 1 < count && phase >= pieces[i].end) ++i;
   return pieceLevel(pieces[i], phase);

@@ -113,6 +113,16 @@ struct Piece {
 // and the first half of the edge into the next cycle.
 constexpr int kMostPieces = 2 * kStepCount + 1;
 
+// The Pattern's pieces that step `step` (0 to kStepCount - 1) brings, in
+// order, into `pieces` (room for kMostStepPieces): the edge into it from the
+// step before where their levels differ (for the first step, the second
+// half of the edge from the last, at the cycle's start), the step's level
+// held, and for the last step the first half of the edge into the next
+// cycle's first. Returns their number. One after the other, the steps'
+// pieces make the cycle's.
+constexpr int kMostStepPieces = 3;
+int stepPieces(int step, double edge, const Contour& contour, Piece* pieces);
+
 // The pieces of one cycle of `shape`, in order from phase 0 to 1, into
 // `pieces` (room for kMostPieces); returns their number. Sine at symmetry
 // 0.5 is not made of pieces: 0; at any other, of four quarters of cosine.
