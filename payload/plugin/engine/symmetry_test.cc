@@ -218,6 +218,18 @@ TEST(Symmetry, TheRangeNarrowsSoThatEachPartLastsTwoMilliseconds) {
   EXPECT_NEAR(loud, 96, 1);
 }
 
+TEST(Symmetry, ARateThatNarrowsTheSymmetryIsLed) {
+  // Sine at 10 %, 20 Hz, then 200 Hz, where it narrows to 40 %: the gain
+  // goes on from where it was.
+  Lfo lfo = makeLfo(Shape::kSine, 0.1, 0.0, 20.0);
+  lfo.setRampSamples(480);
+  const double heard = gainsOf(lfo, 130).back();
+  lfo.setIncrement(200.0 / 48000);
+  EXPECT_NEAR(lfo.usedSymmetry(0), 0.4, 1e-12);
+  EXPECT_EQ(lfo.leadLeft(), 480);
+  EXPECT_NEAR(gainsOf(lfo, 1)[0], heard, 0.05);
+}
+
 TEST(Symmetry, EdgesKeepTheirTimeWithinTheShorterPart) {
   struct Case {
     const char* what;
