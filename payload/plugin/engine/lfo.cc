@@ -185,10 +185,15 @@ double Lfo::gainNow(int channel, double depth) const {
                    contourFor(channel));
 }
 
+bool Lfo::channelsAlike() const {
+  return channels_ == 2 && spread_ == 0.0 && shiftSpeed_[0] == shiftSpeed_[1];
+}
+
 Lfo::Before Lfo::before(double depth) const {
   Before before{};
+  const bool alike = channelsAlike();
   for (int c = 0; c < channels_; ++c) {
-    before.gain[c] = gainNow(c, depth);
+    before.gain[c] = c == 1 && alike ? before.gain[0] : gainNow(c, depth);
     before.heard[c] =
         clampGain(before.gain[c] + (leadLeft_[c] > 0 ? lead_[c] : 0.0));
   }
@@ -196,8 +201,10 @@ Lfo::Before Lfo::before(double depth) const {
 }
 
 void Lfo::leadFrom(const Before& before, double depth) {
+  const bool alike = channelsAlike();
+  double after = 0.0;
   for (int c = 0; c < channels_; ++c) {
-    const double after = gainNow(c, depth);
+    if (c == 0 || !alike) after = gainNow(c, depth);
     // A curve that moved by less than a trace keeps any lead it had.
     if (std::fabs(before.gain[c] - after) <= kTrace) continue;
     lead_[c] = before.heard[c] - after;
@@ -298,8 +305,10 @@ void Lfo::changeStep(int step, double level, double depth, bool smooth) {
   // is automated densely).
   bool near = false;
   if (smooth && shape_ == Shape::kPattern) {
-    for (int c = 0; c < channels_; ++c) {
-      const int playing = patternStep(channelPhase(c), usedSymmetry(c));
+    const double clock = placeAt(since_, 0.0).phase;
+    for (int c = 0; c < (channelsAlike() ? 1 : channels_); ++c) {
+      const int playing =
+          patternStep(wrap(clock + shift(c)), usedSymmetry(c));
       const int apart = (step - playing + kStepCount) % kStepCount;
       if (apart <= 1 || apart == kStepCount - 1) near = true;
     }

@@ -203,6 +203,9 @@ class Lfo {
     double heard[2];
   };
   Before before(double depth) const;
+  // Whether both channels are on one curve: two channels, no Spread, and
+  // their phases turning alike.
+  bool channelsAlike() const;
   void leadFrom(const Before& before, double depth);
   void clearLeads();
   void anchorHere();
