@@ -8,11 +8,11 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 Piece line(double start, double end, double from, double change) {
-  return Piece{start, end, from, change, 0.0};
+  return Piece{start, end, from, change, 0.0, 0.0};
 }
 
 Piece edgeFrom(double start, double width, double from, double to) {
-  return Piece{start, start + width, from, to - from, width};
+  return Piece{start, start + width, from, to - from, width, 0.0};
 }
 
 // A level from 0 to 1, a level that is not a number taken as 0.

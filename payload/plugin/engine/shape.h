@@ -100,14 +100,16 @@ double shapeGain(Shape shape, double phase, double depth, double edge,
 // change * (phase - start), or, for an edge (`width` above 0), a raised
 // cosine, level = from + change * riseAt(into + (phase - start) / width):
 // `into` is how far along its edge (0 to 1) the piece starts, for an edge
-// cut in two by the cycle's end, or a sine's quarter.
+// cut in two by the cycle's end, or a sine's quarter. (No member has a
+// default, so that arrays of pieces cost nothing to declare; braces without
+// `into` make it 0.)
 struct Piece {
   double start;
   double end;
   double from;
   double change;
   double width;
-  double into = 0.0;
+  double into;
 };
 // Pattern's: an edge's second half, then a hold and an edge for each step,
 // and the first half of the edge into the next cycle.
