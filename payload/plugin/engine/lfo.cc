@@ -307,8 +307,7 @@ void Lfo::changeStep(int step, double level, double depth, bool smooth) {
   if (smooth && shape_ == Shape::kPattern) {
     const double clock = placeAt(since_, 0.0).phase;
     for (int c = 0; c < (channelsAlike() ? 1 : channels_); ++c) {
-      const int playing =
-          patternStep(wrap(clock + shift(c)), usedSymmetry(c));
+      const int playing = patternStep(wrap(clock + shift(c)), usedSymmetry(c));
       const int apart = (step - playing + kStepCount) % kStepCount;
       if (apart <= 1 || apart == kStepCount - 1) near = true;
     }

@@ -24,8 +24,9 @@ namespace quorvel {
 // cell's turned once more, and worked out afresh every kExactCells cells.
 // The other shapes, and Sine at any other Symmetry, are planned cell by
 // cell from the exact phase at the cell's start: their pieces (lines, holds
-// and edges) are filled in with vector loops. All of it depends only on the sample's place after the
-// anchor, so the sound is the same however the host cuts its blocks.
+// and edges) are filled in with vector loops. All of it depends only on the
+// sample's place after the anchor, so the sound is the same however the host
+// cuts its blocks.
 //
 // When the phase is moved (the song relocated), or the shape, Smoothing,
 // Offset, Spread, Symmetry or a step's level jump, each channel's gain is

@@ -66,9 +66,8 @@ TEST(Pattern, EachStepPlaysItsLevelAndTheDotShowsIt) {
   const std::vector<double> gains = gainsOf(lfo, 2000, 1.0);
   for (int n = 0; n < 2000; ++n) {
     const double phase = 0.567 + n / static_cast<double>(kCycle);
-    ASSERT_NEAR(gains[n], shapeGain(Shape::kPattern, phase, 1.0, w, 0, 0,
-                                    contour),
-                1e-9);
+    ASSERT_NEAR(gains[n],
+                shapeGain(Shape::kPattern, phase, 1.0, w, 0, 0, contour), 1e-9);
   }
 }
 
@@ -87,8 +86,8 @@ TEST(Pattern, EdgesAreTimedBySmoothingAsSquaresAre) {
       {0.4, 0.667, 799.2},  // 0.4 of the shorter, swung step: 0.333 / 8
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "smoothing " << c.smoothing
-                                    << ", symmetry " << c.symmetry);
+    SCOPED_TRACE(testing::Message()
+                 << "smoothing " << c.smoothing << ", symmetry " << c.symmetry);
     Lfo lfo = makePattern(c.symmetry, c.smoothing, kDefaultSteps);
     EXPECT_NEAR(lfo.edge() * kCycle, c.width, 1e-6);
     const std::vector<double> gains = gainsOf(lfo, 3 * kCycle, 1.0);
@@ -133,14 +132,13 @@ TEST(Pattern, SymmetrySwingsTheEvenSteps) {
     double boundary;  // cycles
   };
   const Case cases[] = {
-      {0.5, 1, 0.0625},           {0.5, 3, 0.1875},
-      {0.5, 15, 0.9375},          {0.667, 1, 0.667 / 8},
-      {0.667, 3, 1.667 / 8},      {0.667, 15, 7.667 / 8},
-      {0.667, 2, 0.25},           {0.667, 14, 0.875},
+      {0.5, 1, 0.0625},      {0.5, 3, 0.1875},      {0.5, 15, 0.9375},
+      {0.667, 1, 0.667 / 8}, {0.667, 3, 1.667 / 8}, {0.667, 15, 7.667 / 8},
+      {0.667, 2, 0.25},      {0.667, 14, 0.875},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "symmetry " << c.symmetry << ", Step "
-                                    << c.step + 1);
+    SCOPED_TRACE(testing::Message()
+                 << "symmetry " << c.symmetry << ", Step " << c.step + 1);
     Lfo lfo = makePattern(c.symmetry, 0.0, kDefaultSteps);
     const std::vector<double> gains = gainsOf(lfo, kCycle, 1.0);
     const int around = static_cast<int>(c.boundary * kCycle);
@@ -163,9 +161,9 @@ TEST(Pattern, PiecesMakeTheCycleTheLevelThePanelDraws) {
       for (double smoothing : {0.0, 0.3, 1.0}) {
         const double w = edgeWidth(Shape::kPattern, smoothing, 2.0, s);
         const Contour contour{s, steps};
-        SCOPED_TRACE(testing::Message() << "pattern " << steps[0] << ", "
-                                        << steps[1] << "..., symmetry " << s
-                                        << ", edge " << w);
+        SCOPED_TRACE(testing::Message()
+                     << "pattern " << steps[0] << ", " << steps[1]
+                     << "..., symmetry " << s << ", edge " << w);
         Piece pieces[kMostPieces];
         const int count =
             cyclePieces(Shape::kPattern, w, 0, 0, pieces, contour);

@@ -27,7 +27,7 @@ double widthWithin(double part, double smoothing, double cyclesPerSecond) {
   // Smoothing that is not a number counts as none; a rate that is not a
   // number gives the widest, a still phase the narrowest.
   const double width = smoothed > shortest ? smoothed : shortest;
-  return !(width < part) ? part
+  return !(width < part)          ? part
          : width > kNarrowestEdge ? width
                                   : kNarrowestEdge;
 }
@@ -56,7 +56,7 @@ double edgeWidth(double smoothing, double cyclesPerSecond) {
 
 double usableSymmetry(Shape shape, double share, double cyclesPerSecond) {
   if (shape == Shape::kRandom || !(share == share)) return kEvenSymmetry;
-  double s = share < kLeastSymmetry   ? kLeastSymmetry
+  double s = share < kLeastSymmetry  ? kLeastSymmetry
              : share > kMostSymmetry ? kMostSymmetry
                                      : share;
   // The shorter part lasts s (Pattern: s / 8) of the cycle.
@@ -81,8 +81,8 @@ int stepPieces(int step, double edge, const Contour& contour, Piece* pieces) {
   const double half = 0.5 * w;
   const double s = contour.symmetry;
   const double level = levelOf(contour.steps[step]);
-  const double before = levelOf(contour.steps[(step + kStepCount - 1) %
-                                               kStepCount]);
+  const double before =
+      levelOf(contour.steps[(step + kStepCount - 1) % kStepCount]);
   const double after = levelOf(contour.steps[(step + 1) % kStepCount]);
   const double start = stepStart(step, s);
   const double end = stepStart(step + 1, s);
@@ -176,8 +176,8 @@ int cyclePieces(Shape shape, double edge, double level, double nextLevel,
       const bool up = shape == Shape::kRampUp;
       int count = 0;
       if (even) {
-        pieces[count++] = line(0.0, 1.0 - w, up ? 0.0 : 1.0,
-                               (up ? 1.0 : -1.0) / (1.0 - w));
+        pieces[count++] =
+            line(0.0, 1.0 - w, up ? 0.0 : 1.0, (up ? 1.0 : -1.0) / (1.0 - w));
       } else {
         // The ramp crosses the middle where what is left of the loud part,
         // with the second half of the edge, makes `s` of the cycle.
@@ -242,8 +242,8 @@ double shapeLevel(Shape shape, double phase, double edge, double level,
 
 double shapeGain(Shape shape, double phase, double depth, double edge,
                  double level, double nextLevel, const Contour& contour) {
-  return 1.0 - depth * (1.0 - shapeLevel(shape, phase, edge, level,
-                                         nextLevel, contour));
+  return 1.0 - depth * (1.0 - shapeLevel(shape, phase, edge, level, nextLevel,
+                                         contour));
 }
 
 }  // namespace quorvel

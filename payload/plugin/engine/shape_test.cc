@@ -21,8 +21,8 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 const char* nameOf(Shape shape) {
-  static const char* const names[] = {"Sine",      "Triangle", "Square",
-                                      "Ramp Up",   "Ramp Down", "Random",
+  static const char* const names[] = {"Sine",    "Triangle",  "Square",
+                                      "Ramp Up", "Ramp Down", "Random",
                                       "Pattern"};
   return names[static_cast<int>(shape)];
 }

@@ -18,8 +18,8 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 const char* nameOf(Shape shape) {
-  static const char* const names[] = {"Sine",      "Triangle", "Square",
-                                      "Ramp Up",   "Ramp Down", "Random",
+  static const char* const names[] = {"Sine",    "Triangle",  "Square",
+                                      "Ramp Up", "Ramp Down", "Random",
                                       "Pattern"};
   return names[static_cast<int>(shape)];
 }
@@ -75,8 +75,8 @@ TEST(Symmetry, EachShapeFollowsItsFormula) {
     for (double s : {0.1, 0.25, 0.667, 0.75, 0.9}) {
       for (double smoothing : {0.0, 0.4, 1.0}) {
         const double w = edgeWidth(shape, smoothing, 2.0, s);
-        SCOPED_TRACE(testing::Message() << nameOf(shape) << ", symmetry " << s
-                                        << ", edge " << w);
+        SCOPED_TRACE(testing::Message()
+                     << nameOf(shape) << ", symmetry " << s << ", edge " << w);
         const Contour contour{s, kDefaultSteps};
         for (int i = 0; i < 4000; ++i) {
           const double p = i / 4000.0;
@@ -124,16 +124,15 @@ TEST(Symmetry, EachShapeIsLoudForItsShareAndKeepsItsFullAndQuietest) {
   for (const Case& c : cases) {
     for (double s : {0.25, 0.75}) {
       for (double smoothing : {0.0, 0.5}) {
-        SCOPED_TRACE(testing::Message() << nameOf(c.shape) << ", symmetry "
-                                        << s << ", smoothing " << smoothing);
+        SCOPED_TRACE(testing::Message() << nameOf(c.shape) << ", symmetry " << s
+                                        << ", smoothing " << smoothing);
         Lfo lfo = makeLfo(c.shape, s, smoothing, 2.0);
         const std::vector<double> gains = gainsOf(lfo, kCycle);
         const double w = lfo.edge();
         EXPECT_NEAR(w, smoothing == 0 ? 0.002 : 0.5 * std::min(s, 1 - s),
                     1e-12);
-        const int loud = static_cast<int>(
-            std::count_if(gains.begin(), gains.end(),
-                          [](double g) { return g > 0.5; }));
+        const int loud = static_cast<int>(std::count_if(
+            gains.begin(), gains.end(), [](double g) { return g > 0.5; }));
         EXPECT_NEAR(static_cast<double>(loud) / kCycle, s, 2.0 / kCycle);
         EXPECT_NEAR(*std::max_element(gains.begin(), gains.end()), 1.0, 1e-9);
         EXPECT_NEAR(*std::min_element(gains.begin(), gains.end()), 0.0, 1e-9);
@@ -239,8 +238,7 @@ TEST(Symmetry, EdgesKeepTheirTimeWithinTheShorterPart) {
   const Case cases[] = {
       {"as before at 50 %", Shape::kSquare, 0.5, 4.0, 0.5, 0.25},
       {"1 ms", Shape::kSquare, 0.0, 4.0, 0.25, 0.004},
-      {"smoothing of the shorter part", Shape::kRampUp, 0.5, 4.0, 0.25,
-       0.125},
+      {"smoothing of the shorter part", Shape::kRampUp, 0.5, 4.0, 0.25, 0.125},
       {"at most the shorter part", Shape::kSquare, 1.0, 4.0, 0.8, 0.2},
       {"Random as before", Shape::kRandom, 1.0, 4.0, 0.2, 0.5},
       {"a step: 1 ms", Shape::kPattern, 0.0, 4.0, 0.5, 0.004},
@@ -266,8 +264,8 @@ std::vector<std::vector<double>> bothGains(Lfo& lfo, int samples,
   Sample left[Lfo::kCell], right[Lfo::kCell];
   Sample* const arrays[2] = {left, right};
   for (int at = 0, call = 0; at < samples; ++call) {
-    const int count = std::min({cuts[call % cuts.size()], lfo.cellRoom(),
-                                samples - at});
+    const int count =
+        std::min({cuts[call % cuts.size()], lfo.cellRoom(), samples - at});
     const int written =
         lfo.channelGains(count, depth, nullptr, Lfo::Motion{}, arrays);
     for (int k = 0; k < count; ++k) {
@@ -297,9 +295,9 @@ TEST(Symmetry, ShapesAndPatternAreOnTheirCurvesOnBothChannelsHoweverCut) {
       {Shape::kPattern, 0.667, 0.5}, {Shape::kPattern, 0.3, 1.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << nameOf(c.shape) << ", symmetry "
-                                    << c.symmetry << ", smoothing "
-                                    << c.smoothing);
+    SCOPED_TRACE(testing::Message()
+                 << nameOf(c.shape) << ", symmetry " << c.symmetry
+                 << ", smoothing " << c.smoothing);
     const double w = edgeWidth(c.shape, c.smoothing, 5.0, c.symmetry);
     const Contour contour{c.symmetry, kSteps};
     std::vector<std::vector<double>> first;
@@ -323,10 +321,10 @@ TEST(Symmetry, ShapesAndPatternAreOnTheirCurvesOnBothChannelsHoweverCut) {
           const double phase = n * increment + offset + (ch ? spread : 0);
           const double exact = shapeGain(c.shape, phase - std::floor(phase),
                                          0.8, w, 0, 0, contour);
-          ASSERT_NEAR(wide[ch][n], exact, 1e-10) << "channel " << ch << " at "
-                                                 << n;
-          ASSERT_NEAR(narrow[ch][n], exact, 1e-6) << "channel " << ch
-                                                  << " at " << n;
+          ASSERT_NEAR(wide[ch][n], exact, 1e-10)
+              << "channel " << ch << " at " << n;
+          ASSERT_NEAR(narrow[ch][n], exact, 1e-6)
+              << "channel " << ch << " at " << n;
         }
       }
       if (first.empty()) {
@@ -372,9 +370,9 @@ TEST(Symmetry, ShapesAndPatternStayOnTheirCurvesForTenMinutes) {
         if (n % 997 != 0 && n < kSamples - 1000) continue;
         const long double phase = static_cast<long double>(n) * increment;
         const double p = static_cast<double>(phase - std::floor(phase));
-        worst = std::max(worst, std::fabs(gains[k] - shapeGain(c.shape, p, 1.0,
-                                                               w, 0, 0,
-                                                               contour)));
+        worst = std::max(
+            worst,
+            std::fabs(gains[k] - shapeGain(c.shape, p, 1.0, w, 0, 0, contour)));
       }
       at += count;
     }
@@ -404,7 +402,9 @@ TEST(Symmetry, ChangesOfSymmetryStepsAndPatternAreLedWithoutAClick) {
       {"symmetry of the ramp",
        {Shape::kRampUp, 0.5, 0},
        {Shape::kRampUp, 0.9, 0}},
-      {"a step's level", {Shape::kPattern, 0.5, 0}, {Shape::kPattern, 0.5, 0.7}},
+      {"a step's level",
+       {Shape::kPattern, 0.5, 0},
+       {Shape::kPattern, 0.5, 0.7}},
       {"swing", {Shape::kPattern, 0.5, 0}, {Shape::kPattern, 0.85, 0}},
       {"to the pattern", {Shape::kSine, 0.5, 0}, {Shape::kPattern, 0.5, 0}},
       {"from the pattern", {Shape::kPattern, 0.5, 0}, {Shape::kSquare, 0.5, 0}},
