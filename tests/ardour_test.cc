@@ -367,7 +367,7 @@ void expectSegments(const std::string& name, double cycle,
                     const std::string& output) {
   SCOPED_TRACE(name);
   ASSERT_EQ(readings.windows.count(name), 1u) << output;
-  constexpr double kMargin = 0.03;
+  constexpr double kMargin = 0.02;
   std::vector<int> checked(segments.size(), 0);
   for (const Window& w : readings.windows.at(name)) {
     const double from = w.from - std::floor(w.from / cycle) * cycle;
@@ -569,10 +569,10 @@ TEST_F(ArdourTest, SessionPlaysASineThroughTheTremolo) {
       {"spread-180", 1200, 1.0, 0.5, 0.0, 0.08, Gate::kAny},
   };
   for (const Rolling& r : rolls) expectRolling(r, readings, result.output);
-  // Symmetry 25 % makes Square loud for a quarter of each cycle, from its
-  // start, and shut for the rest.
-  expectSegments("square-25", 1.0, {{0.0, true}, {0.25, false}}, readings,
-                 result.output);
+  // Symmetry 25 % makes Square loud for a quarter of each cycle, around
+  // its start where it is full, and shut for the rest.
+  expectSegments("square-25", 1.0, {{0.0, true}, {0.125, false}, {0.875, true}},
+                 readings, result.output);
 }
 
 // A value of one of the plug-in's parameters, in the units Ardour shows.

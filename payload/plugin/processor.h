@@ -195,6 +195,7 @@ class Processor : public vst3::IComponent,
   // Symmetry and the steps' levels, plain, as the oscillator has them.
   double symmetry_ = 50.0;
   double steps_[kPatternSteps] = {};
+  static_assert(kPatternSteps == kStepCount, "a parameter for every step");
   // Sync is on and the host gives a tempo.
   bool synced_ = false;
   Lfo lfo_;

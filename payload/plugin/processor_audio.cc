@@ -188,10 +188,14 @@ int Processor::nextSwitch(const Automation& automation) {
   return next;
 }
 
-void Processor::setSymmetry(double percent, bool) { symmetry_ = percent; }
+void Processor::setSymmetry(double percent, bool smooth) {
+  symmetry_ = percent;
+  lfo_.setSymmetry(percent / 100.0, heardDepth(), smooth);
+}
 
-void Processor::setStep(int step, double percent, bool) {
+void Processor::setStep(int step, double percent, bool smooth) {
   steps_[step] = percent;
+  lfo_.setStepLevel(step, percent / 100.0, heardDepth(), smooth);
 }
 
 int Processor::nextLeap(const Automation& automation) {
