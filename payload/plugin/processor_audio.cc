@@ -181,8 +181,9 @@ int Processor::nextSwitch(const Automation& automation) {
     const int at = automation.lane(id).nextOffset();
     next = at < next ? at : next;
   }
-  for (int id = kFirstStepId; id <= kLastStepId; ++id) {
-    const int at = automation.lane(static_cast<ParamId>(id)).nextOffset();
+  for (int step = 0; step < kPatternSteps; ++step) {
+    const int at =
+        automation.lane(static_cast<ParamId>(kFirstStepId + step)).nextOffset();
     next = at < next ? at : next;
   }
   return next;
