@@ -805,15 +805,15 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
   // runs again.
   const char* const stoppedPreset = "Slow Wide Pan";
   const std::vector<Value> stoppedValues = {
-      {"Rate", 0.2},  {"Depth", 100},    {"Bypass", 0},
-      {"Sync", 0},    {"Division", 8},   {"Shape", 0},
+      {"Rate", 0.2},    {"Depth", 100},  {"Bypass", 0},
+      {"Sync", 0},      {"Division", 8}, {"Shape", 0},
       {"Smoothing", 0}, {"Spread", 180}, {"Offset", 90}};
   const std::vector<Value>& stoppedBefore = cases[0].before;
   {
     const auto found =
         std::find(own.names.begin(), own.names.end(), stoppedPreset);
-    ASSERT_NE(found, own.names.end()) << "the plug-in lists no "
-                                      << stoppedPreset;
+    ASSERT_NE(found, own.names.end())
+        << "the plug-in lists no " << stoppedPreset;
     uris["stopped"] = uriOf(found - own.names.begin());
     for (size_t i = 0; i < stoppedValues.size(); ++i) {
       ASSERT_NE(stoppedBefore[i].value, stoppedValues[i].value)

@@ -367,8 +367,9 @@ class LockingHandler : public vst3::IComponentHandler {
   }
   vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
     ++performs_;
-    if (open_.count(id) == 0) ADD_FAILURE() << "an edit of " << id
-                                            << " outside its gesture";
+    if (open_.count(id) == 0) {
+      ADD_FAILURE() << "an edit of " << id << " outside its gesture";
+    }
     if (echoing_) {
       ADD_FAILURE() << "performEdit from inside its echo";
       return vst3::kResultOk;
@@ -461,8 +462,8 @@ TEST_F(PluginHostTest, AHostHoldingItsLockSeesAChosenPresetBeforeAnyBlock) {
       std::vector<double> wanted;
       for (size_t k = 0; k < kSavedParamIds.size(); ++k) {
         const vst3::ParamID id = kSavedParamIds[k];
-        wanted.push_back(controller->plainParamToNormalized(id,
-                                                            preset.plain[k]));
+        wanted.push_back(
+            controller->plainParamToNormalized(id, preset.plain[k]));
         handler.hostEdit(id, wanted.back() < 0.5 ? 1.0 : 0.0);
       }
       const int performs = handler.performs();
