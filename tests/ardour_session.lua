@@ -329,8 +329,9 @@ for c = 5, #arg do
                 "start rolling")
     end
     waitSamples(kSettle)
-    -- Ardour learns the values a preset sets from the plug-in's output
-    -- parameter changes, in the block that takes the preset.
+    -- Ardour learns the values a preset sets from the controller's edits,
+    -- as it loads the preset (and hears them again from the processor's
+    -- output parameter changes, in the block that takes it).
     printValues(name, controls, instance)
     measure(name, track:peak_meter(), length, rolling, untilSeconds)
     if rolling then

@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "plugin/vst3/units.h"
 #include "plugin_host.h"
@@ -901,6 +902,29 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
                    (c.segments.empty() ? ",Until=4.2" : ",Until=8.2"));
   }
 
+  // Last, with the engine stopped, so that no block follows: a preset loaded
+  // over other values shows in Ardour's controls at once, before any audio
+  // runs again.
+  const char* const stoppedPreset = "Slow Wide Pan";
+  const std::vector<Value> stoppedValues = {
+      {"Rate", 0.2},    {"Depth", 100},  {"Bypass", 0},
+      {"Sync", 0},      {"Division", 8}, {"Shape", 0},
+      {"Smoothing", 0}, {"Spread", 180}, {"Offset", 90}};
+  const std::vector<Value>& stoppedBefore = cases[0].before;
+  {
+    const auto found =
+        std::find(own.names.begin(), own.names.end(), stoppedPreset);
+    ASSERT_NE(found, own.names.end())
+        << "the plug-in lists no " << stoppedPreset;
+    uris["stopped"] = uriOf(found - own.names.begin());
+    for (size_t i = 0; i < stoppedValues.size(); ++i) {
+      ASSERT_NE(stoppedBefore[i].value, stoppedValues[i].value)
+          << stoppedValues[i].name;
+    }
+  }
+  args.push_back(caseOf("before-stopped", "Engine=stop", stoppedBefore, ""));
+  args.push_back("stopped:Preset=" + uris["stopped"]);
+
   RunResult result = runSession(sandbox, sandbox.home() / "presets", args);
 
   EXPECT_TRUE(result.exitedWith(0)) << result.status;
@@ -958,6 +982,26 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
     } else {
       expectSegments(c.name, 4.0, c.segments, readings, result.output);
     }
+  }
+
+  // With the engine stopped, Ardour's controls took the values set before,
+  // and then the preset's, read at once after load_preset: the controller
+  // told Ardour of them as edits from inside its setParamNormalized.
+  for (const auto& [name, values, preset] :
+       {std::tuple("before-stopped", stoppedBefore, ""),
+        std::tuple("stopped", stoppedValues, stoppedPreset)}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(readings.chosen.count(name), 1u) << result.output;
+    if (*preset != '\0') EXPECT_EQ(readings.chosen.at(name).label, preset);
+    std::cout << "Ardour, its engine stopped, reads " << name << ':';
+    for (const Value& v : values) {
+      SCOPED_TRACE(v.name);
+      ASSERT_EQ(readings.values.count({name, v.name}), 1u) << result.output;
+      std::cout << ' ' << v.name << '=' << readings.values.at({name, v.name});
+      EXPECT_NEAR(readings.values.at({name, v.name}), v.value,
+                  1e-5 * (1 + v.value));
+    }
+    std::cout << '\n';
   }
 }
 

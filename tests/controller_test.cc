@@ -223,20 +223,33 @@ TEST_F(ControllerTest, APresetThePanelChoseIsReadAgainByTheHostOnlyFromIdle) {
   target().idle();
   EXPECT_EQ(handler.take(), (Calls{"end " + preset, restart}));
 
-  // Another parameter's edit, and the host's own choice of a preset, ask
-  // for nothing: the host knows of them.
+  // Another parameter's edit, and a state the host loads, ask for nothing:
+  // the host knows of them. The host's own choice of a preset is answered
+  // at once, inside its call, with an edit of each value it changed (from
+  // Chopper 1/8 with Depth edited to Chopper 1/16: Rate, Depth, Division
+  // and Smoothing), never with a restart.
   target().beginEdit(kDepthId);
   target().performEdit(kDepthId, 0.3);
   target().endEdit(kDepthId);
+  const auto edit = [](int id) {
+    const std::string name = std::to_string(id);
+    return Calls{"begin " + name, "perform " + name, "end " + name};
+  };
+  EXPECT_EQ(handler.take(), edit(kDepthId));
   handler.enter();
   controller_->setParamNormalized(kPresetId, normalized(4));
+  Calls told;
+  for (int id : {kRateId, kDepthId, kDivisionId, kSmoothingId}) {
+    const Calls one = edit(id);
+    told.insert(told.end(), one.begin(), one.end());
+  }
+  EXPECT_EQ(handler.take(), told);
+  EXPECT_EQ(controller_->getParamNormalized(kDepthId), 1.0);
   MemoryStream state(quorvelState(1, 100, 0, 0, 8, 0, 0, 180, 0, 9));
   controller_->setComponentState(&state);
   handler.leave();
   target().idle();
-  const std::string depth = std::to_string(kDepthId);
-  EXPECT_EQ(handler.take(),
-            (Calls{"begin " + depth, "perform " + depth, "end " + depth}));
+  EXPECT_EQ(handler.take(), Calls{});
 
   // Without a handler, nothing goes anywhere.
   ASSERT_EQ(controller_->setComponentHandler(nullptr), vst3::kResultOk);

@@ -458,7 +458,10 @@ TEST_F(EditorTest, PresetsChosenOnThePanelAreEditsTheHostRereadsFromTheTimer) {
   }
 
   // The host chooses (the same one twice at the end): each shows as the
-  // panel showed it, within one refresh, and the host is asked for nothing.
+  // panel showed it, within one refresh; the host is told of the values
+  // that changed as their own edits, inside its call, and asked for nothing
+  // later.
+  int before = 0;
   for (int chosen : {7, 3, 15, 0, 9, 9}) {
     SCOPED_TRACE(testing::Message() << "the host chooses preset " << chosen);
     edits.clear();
@@ -468,6 +471,10 @@ TEST_F(EditorTest, PresetsChosenOnThePanelAreEditsTheHostRereadsFromTheTimer) {
       ASSERT_EQ(controller_->setParamNormalized(10, presetValue(chosen)),
                 vst3::kResultOk);
     }
+    for (const EditRecorder::Edit& e : edits) EXPECT_NE(e.id, 10u);
+    if (chosen == before) EXPECT_TRUE(edits.empty());
+    before = chosen;
+    edits.clear();
     runLoop_.pump(40);  // one refresh, and a little
     const Image shown = window.captureWhen([&](const Image& look) {
       return differing(crop(look, preset), names[chosen]) == 0;

@@ -1,15 +1,19 @@
 // The factory presets as a host lists and chooses them: IUnitInfo and the
 // preset parameter, what choosing one sets in the controller and the
-// processor's state, that no call of the host's reaches restartComponent, and
-// the chosen preset in the saved state.
+// processor's state, that a host sees every value of a chosen preset at
+// once, that no call of the host's reaches restartComponent, and the chosen
+// preset in the saved state.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/vst3/units.h"
@@ -335,18 +339,37 @@ TEST_F(PluginHostTest, ChoosingAPresetSetsEveryParameterAndTheProcessorsState) {
 }
 
 // A host's component handler that holds the lock its host holds during each
-// of its calls into the plug-in: restartComponent from inside one of them
-// would wait for ever in such a host, so here it fails the test instead.
-// From restartComponent it calls back into the plug-in, as hosts do.
+// of its calls into the plug-in, and keeps its own copy of every value, for
+// its controls (rounded to a 32-bit float when `floats`). Its
+// restartComponent needs that lock, as Ardour 7.3's does: from inside one of
+// the host's calls it would wait for ever, so here it fails the test
+// instead; otherwise it reads every value back into the copy. An edit
+// (performEdit) goes into the copy and is echoed to the controller's
+// setParamNormalized at once, from inside one of the host's calls too (as
+// Ardour and JUCE echo it), where the lock is the host's already. It never
+// waits long for its lock: a wait that would not end fails the test.
 class LockingHandler : public vst3::IComponentHandler {
  public:
-  explicit LockingHandler(vst3::IEditController* controller)
-      : controller_(controller) {}
+  explicit LockingHandler(vst3::IEditController* controller,
+                          bool floats = false)
+      : controller_(controller), floats_(floats) {}
 
   // Runs `call` as the host runs a call into the plug-in: holding its lock.
   void hostCall(const std::function<void()>& call) {
-    std::lock_guard<std::mutex> held(lock_);
+    if (!lock()) return;
     call();
+    unlock();
+  }
+  // The host's own control of `id` set to `normalized`.
+  void hostEdit(vst3::ParamID id, double normalized) {
+    copy_[id] = keep(normalized);
+    hostCall([&] { controller_->setParamNormalized(id, copy_[id]); });
+  }
+  // Reads every value into the copy, as hosts do once a plug-in is loaded.
+  void readAll() {
+    for (vst3::ParamID id = 0; id <= kCycle; ++id) {
+      copy_[id] = keep(controller_->getParamNormalized(id));
+    }
   }
 
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override {
@@ -361,35 +384,136 @@ class LockingHandler : public vst3::IComponentHandler {
   }
   std::uint32_t addRef() override { return ++references_; }
   std::uint32_t release() override { return --references_; }
-  vst3::tresult beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
-  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
-    // Echoed to the controller, as hosts do.
-    hostCall([&] { controller_->setParamNormalized(id, value); });
+  vst3::tresult beginEdit(vst3::ParamID id) override {
+    if (!open_.insert(id).second) ADD_FAILURE() << "two gestures of " << id;
     return vst3::kResultOk;
   }
-  vst3::tresult endEdit(vst3::ParamID) override { return vst3::kResultOk; }
+  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+    ++performs_;
+    if (open_.count(id) == 0) {
+      ADD_FAILURE() << "an edit of " << id << " outside its gesture";
+    }
+    if (echoing_) {
+      ADD_FAILURE() << "performEdit from inside its echo";
+      return vst3::kResultOk;
+    }
+    copy_[id] = keep(value);
+    const bool inHostCall = heldHere();
+    if (!inHostCall && !lock()) return vst3::kResultOk;
+    echoing_ = true;
+    controller_->setParamNormalized(id, copy_[id]);
+    echoing_ = false;
+    if (!inHostCall) unlock();
+    return vst3::kResultOk;
+  }
+  vst3::tresult endEdit(vst3::ParamID id) override {
+    if (open_.erase(id) == 0) ADD_FAILURE() << "an end of no gesture of " << id;
+    return vst3::kResultOk;
+  }
   vst3::tresult restartComponent(std::int32_t) override {
     ++restarts_;
-    std::unique_lock<std::mutex> held(lock_, std::try_to_lock);
-    if (!held.owns_lock()) {
+    if (heldHere()) {
       ADD_FAILURE() << "restartComponent from inside a call of the host's";
       return vst3::kResultOk;
     }
-    // The host reads every value again.
-    for (vst3::ParamID id = 0; id < 12; ++id)
-      controller_->getParamNormalized(id);
+    if (!lock()) return vst3::kResultOk;
+    readAll();
+    unlock();
     return vst3::kResultOk;
   }
 
+  double keep(double normalized) const {
+    return floats_ ? static_cast<double>(static_cast<float>(normalized))
+                   : normalized;
+  }
+  // The host's copy of `id`'s value; -1 if it has none.
+  double copy(vst3::ParamID id) const {
+    const auto found = copy_.find(id);
+    return found == copy_.end() ? -1.0 : found->second;
+  }
   int references() const { return references_ - 1; }
   int restarts() const { return restarts_; }
+  int performs() const { return performs_; }
+  std::size_t openGestures() const { return open_.size(); }
 
  private:
+  // Takes the host's lock, waiting a bounded time; fails the test if it
+  // does not come.
+  bool lock() {
+    if (heldHere() || !lock_.try_lock_for(std::chrono::seconds(10))) {
+      ADD_FAILURE() << "the host's lock would never come";
+      return false;
+    }
+    owner_ = std::this_thread::get_id();
+    return true;
+  }
+  void unlock() {
+    owner_ = std::thread::id();
+    lock_.unlock();
+  }
+  bool heldHere() const { return owner_ == std::this_thread::get_id(); }
+
   vst3::IEditController* controller_;
-  std::mutex lock_;
+  bool floats_;
+  std::timed_mutex lock_;
+  std::thread::id owner_;
+  std::map<vst3::ParamID, double> copy_;
+  std::set<vst3::ParamID> open_;
+  bool echoing_ = false;
   int references_ = 1;
   int restarts_ = 0;
+  int performs_ = 0;
 };
+
+TEST_F(PluginHostTest, AHostHoldingItsLockSeesAChosenPresetBeforeAnyBlock) {
+  // No audio runs: the processor is never switched on. Before each choice
+  // the host's own controls set every saved value to the far end from the
+  // preset's, so that each must move; the host holds its lock while it
+  // sets the Preset parameter, as Ardour 7.3 does.
+  for (bool floats : {false, true}) {
+    SCOPED_TRACE(floats ? "a host of 32-bit floats" : "a host of doubles");
+    HostApplication host;
+    ConnectedPlugin plugin(factory(), host, floats);
+    ASSERT_TRUE(plugin.ready());
+    vst3::IEditController* controller = plugin.controller();
+    LockingHandler handler(controller, floats);
+    ASSERT_EQ(controller->setComponentHandler(&handler), vst3::kResultOk);
+    handler.readAll();
+    for (int i = 0; i < kPresetCount; ++i) {
+      const FactoryPreset& preset = kFactoryPresets[i];
+      SCOPED_TRACE(preset.name);
+      std::vector<double> wanted;
+      for (size_t k = 0; k < kSavedParamIds.size(); ++k) {
+        const vst3::ParamID id = kSavedParamIds[k];
+        wanted.push_back(
+            controller->plainParamToNormalized(id, preset.plain[k]));
+        handler.hostEdit(id, wanted.back() < 0.5 ? 1.0 : 0.0);
+      }
+      const int performs = handler.performs();
+      handler.hostCall([&] {
+        EXPECT_EQ(controller->setParamNormalized(
+                      kPreset, handler.keep(presetNormalized(i))),
+                  vst3::kResultOk);
+      });
+      // Every value, in the controller and in the host's copy, before any
+      // block; each told once, in a gesture of its own.
+      for (size_t k = 0; k < kSavedParamIds.size(); ++k) {
+        const vst3::ParamID id = kSavedParamIds[k];
+        SCOPED_TRACE(testing::Message() << "id " << id);
+        EXPECT_EQ(controller->getParamNormalized(id), wanted[k]);
+        EXPECT_EQ(handler.copy(id), handler.keep(wanted[k]));
+      }
+      EXPECT_EQ(handler.performs() - performs,
+                static_cast<int>(kSavedParamIds.size()));
+      EXPECT_EQ(handler.openGestures(), 0u);
+      EXPECT_EQ(plugin.processorValues(), preset.plain);
+    }
+    EXPECT_EQ(handler.restarts(), 0);
+    ASSERT_EQ(controller->setComponentHandler(&plugin.handler()),
+              vst3::kResultOk);
+    EXPECT_EQ(handler.references(), 0);
+  }
+}
 
 TEST_F(PluginHostTest, NoCallOfTheHostsReachesRestartComponent) {
   HostApplication host;

@@ -174,8 +174,22 @@ vst3::tresult Controller::setParamNormalized(vst3::ParamID id,
   if (!isParam(id) || !(value >= 0.0 && value <= 1.0)) {
     return vst3::kInvalidArgument;
   }
-  // A program change sets every other value; the host reads them back
-  // (nothing here may ask it to: see restartWanted_).
+  // The host's echo of a value it is being told of (see announce()): it is
+  // the controller's already, perhaps rounded on the way.
+  if (static_cast<int>(id) == announcing_) return vst3::kResultOk;
+  // A program change sets every other value; the host hears of those that
+  // changed as edits at once (restartComponent may not be called here: see
+  // restartWanted_).
+  if (id == kPresetId) {
+    const Settings before = settings();
+    choosePreset(presetIndexOf(toPlain(id, value)));
+    announce(before);
+    return vst3::kResultOk;
+  }
+  return setValue(id, value);
+}
+
+vst3::tresult Controller::setValue(vst3::ParamID id, vst3::ParamValue value) {
   if (id == kPresetId) {
     choosePreset(presetIndexOf(toPlain(id, value)));
     return vst3::kResultOk;
@@ -187,6 +201,22 @@ vst3::tresult Controller::setParamNormalized(vst3::ParamID id,
   // runs (it decides whether to take it).
   if (changed && isSaved(id)) link_.send(kValuesMessage, settings());
   return vst3::kResultOk;
+}
+
+void Controller::announce(const Settings& before) {
+  vst3::IComponentHandler* handler = handler_;
+  if (handler == nullptr) return;
+  // Held here: the host may change its handler from inside its calls.
+  handler->addRef();
+  for (ParamId id : kSavedIds) {
+    if (plain_[id] == before.plain[id]) continue;
+    announcing_ = id;
+    handler->beginEdit(id);
+    handler->performEdit(id, toNormalized(id, plain_[id]));
+    handler->endEdit(id);
+  }
+  announcing_ = -1;
+  handler->release();
 }
 
 vst3::tresult Controller::setComponentHandler(vst3::FUnknown* handler) {
@@ -286,7 +316,11 @@ void Controller::beginEdit(int id) {
 }
 
 void Controller::performEdit(int id, double normalized) {
-  setParamNormalized(id, normalized);
+  // Taken as the host's setParamNormalized takes a value, without telling
+  // the host of a preset's values: it hears of them from idle().
+  if (id >= 0 && isParam(id) && normalized >= 0.0 && normalized <= 1.0) {
+    setValue(id, normalized);
+  }
   // The host hears of the preset as an edit of the preset parameter, and
   // learns the values it set at the next idle().
   if (id == kPresetId) restartWanted_ = true;

@@ -21,9 +21,10 @@ namespace quorvel {
 //
 // It never calls the host's restartComponent from inside a call of the
 // host's (a host may hold a lock there that restartComponent takes too):
-// when the panel chooses a preset, it asks the host to read every value
-// again from idle(), which the editor view calls from its timer on the
-// host's run loop.
+// when the host chooses a preset, it tells the host of the values that
+// changed as edits (performEdit) at once; when the panel chooses one, it
+// asks the host to read every value again from idle(), which the editor
+// view calls from its timer on the host's run loop.
 class Controller : public vst3::IEditController,
                    public vst3::IConnectionPoint,
                    public vst3::IUnitInfo,
@@ -123,6 +124,15 @@ class Controller : public vst3::IEditController,
   bool presetModified() override;
   void idle() override;
 
+  // Takes a value in range of a parameter, as setParamNormalized does, but
+  // tells the host nothing.
+  vst3::tresult setValue(vst3::ParamID id, vst3::ParamValue value);
+  // Tells the host of every saved value that differs from `before` (the
+  // values before a preset the host chose), each as an edit of its own
+  // (beginEdit, performEdit, endEdit), so that its own controls and cache
+  // show them at once; hosts take performEdit from inside their calls, as
+  // they do not take restartComponent.
+  void announce(const Settings& before);
   void apply(const Settings& settings);
   Settings settings() const;
   // Sets every saved value to preset `index`'s and chooses it; the
@@ -146,6 +156,9 @@ class Controller : public vst3::IEditController,
   // that the host has not been asked to read the values of.
   bool presetGesture_ = false;
   bool restartWanted_ = false;
+  // The saved parameter announce() is telling the host of (-1: none); the
+  // host's echo of it to setParamNormalized is taken as done.
+  int announcing_ = -1;
 };
 
 }  // namespace quorvel
