@@ -152,32 +152,36 @@ TEST(Pattern, SymmetrySwingsTheEvenSteps) {
 
 TEST(Pattern, AStepNotHeardWithinABlockMayChangeAtItsStart) {
   // 4 Hz: 750 samples a step. Wherever stepPlaysWithin says a step is not
-  // heard in the next 512 samples, its change at sample 300 sounds the same
-  // taken at sample 0, bit for bit; the playing step is always heard.
+  // heard in the next `block` samples, its change in the middle sounds the
+  // same taken at the first sample, bit for bit; the playing step is always
+  // heard.
   int unheard = 0;
-  for (int place : {0, 700, 2950, 3100, 11970, 6000}) {
+  for (int place : {0, 700, 2950, 3100, 11970, 6000, 740, 1480}) {
     for (double smoothing : {0.0, 0.5}) {
       for (int step = 0; step < kStepCount; ++step) {
-        SCOPED_TRACE(testing::Message() << "at " << place << ", smoothing "
-                                        << smoothing << ", Step " << step + 1);
-        Lfo early = makePattern(0.6, smoothing, kSteps);
-        early.setIncrement(4.0 / kCycle);
-        early.setOffset(0.1, 0.0, false);
-        early.skip(place, nullptr);
-        Lfo late = early;
-        const bool heard = early.stepPlaysWithin(step, 512);
-        if (step == early.playingStep()) {
-          EXPECT_TRUE(heard);
+        for (int block : {512, 16}) {
+          SCOPED_TRACE(testing::Message()
+                       << "at " << place << ", smoothing " << smoothing
+                       << ", Step " << step + 1 << ", " << block << " samples");
+          Lfo early = makePattern(0.6, smoothing, kSteps);
+          early.setIncrement(4.0 / kCycle);
+          early.setOffset(0.1, 0.0, false);
+          early.skip(place, nullptr);
+          Lfo late = early;
+          const bool heard = early.stepPlaysWithin(step, block);
+          if (step == early.playingStep()) {
+            EXPECT_TRUE(heard);
+          }
+          if (heard) continue;
+          ++unheard;
+          early.setStepLevel(step, 0.37, 1.0, true);
+          const std::vector<double> first = gainsOf(early, block, 1.0);
+          std::vector<double> second = gainsOf(late, block / 2, 1.0);
+          late.setStepLevel(step, 0.37, 1.0, true);
+          const std::vector<double> rest = gainsOf(late, block / 2, 1.0);
+          second.insert(second.end(), rest.begin(), rest.end());
+          EXPECT_EQ(first, second);
         }
-        if (heard) continue;
-        ++unheard;
-        early.setStepLevel(step, 0.37, 1.0, true);
-        const std::vector<double> first = gainsOf(early, 512, 1.0);
-        std::vector<double> second = gainsOf(late, 300, 1.0);
-        late.setStepLevel(step, 0.37, 1.0, true);
-        const std::vector<double> rest = gainsOf(late, 212, 1.0);
-        second.insert(second.end(), rest.begin(), rest.end());
-        EXPECT_EQ(first, second);
       }
     }
   }
