@@ -156,7 +156,9 @@ TEST(Pattern, AStepNotHeardWithinABlockMayChangeAtItsStart) {
   // same taken at the first sample, bit for bit; the playing step is always
   // heard.
   int unheard = 0;
-  for (int place : {0, 700, 2950, 3100, 11970, 6000, 740, 1480}) {
+  // (1740 and 1788 are half an edge before Step 5 starts, at smoothing
+  // 0.5 and 0; 1860 and 1812 half an edge after Step 4 ends.)
+  for (int place : {0, 700, 2950, 3100, 11970, 6000, 1740, 1788, 1860, 1812}) {
     for (double smoothing : {0.0, 0.5}) {
       for (int step = 0; step < kStepCount; ++step) {
         for (int block : {512, 16}) {
