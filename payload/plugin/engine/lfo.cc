@@ -319,8 +319,8 @@ void Lfo::changeSymmetry(double share, double depth, bool smooth) {
 void Lfo::changeStep(int step, double level, double depth, bool smooth) {
   // Only the playing step and its neighbours shape the gain now: a change
   // to any other is heard through its edges when it comes, so the gains
-  // before and after need not be worked out (the lead is cheap when a step
-  // is automated densely).
+  // before and after need not be worked out (a step automated densely costs
+  // little).
   bool near = false;
   if (smooth && shape_ == Shape::kPattern) {
     const double clock = placeAt(since_, 0.0).phase;
