@@ -151,6 +151,24 @@ int Lfo::playingStep() const {
   return patternStep(channelPhase(0), usedSymmetry(0));
 }
 
+bool Lfo::stepPlaysWithin(int step, int samples) const {
+  if (shape_ != Shape::kPattern) return false;
+  for (int c = 0; c < (channelsAlike() ? 1 : channels_); ++c) {
+    const double speed = increment_ + shiftSpeed_[c];  // cycles a sample
+    const double span = speed * samples;
+    if (!(speed >= 0.0 && span < 1.0)) return true;
+    // The step's reach, an edge's width beyond it on either side, from its
+    // start on; the phase's way over the samples from there.
+    const double symmetry = usedSymmetry(c);
+    const double width = edgeFor(c);
+    const double from = stepStart(step, symmetry) - width;
+    const double reach = stepStart(step + 1, symmetry) + width - from;
+    const double into = wrap(channelPhase(c) - from);
+    if (into <= reach || into + span >= 1.0) return true;
+  }
+  return false;
+}
+
 double Lfo::edgeFor(int channel) const {
   const double speed = speedFor(channel);
   return edgeWidth(shape_, smoothing_, speed,
@@ -301,8 +319,8 @@ void Lfo::changeSymmetry(double share, double depth, bool smooth) {
 void Lfo::changeStep(int step, double level, double depth, bool smooth) {
   // Only the playing step and its neighbours shape the gain now: a change
   // to any other is heard through its edges when it comes, so the gains
-  // before and after need not be worked out (the lead is cheap when a step
-  // is automated densely).
+  // before and after need not be worked out (a step automated densely costs
+  // little).
   bool near = false;
   if (smooth && shape_ == Shape::kPattern) {
     const double clock = placeAt(since_, 0.0).phase;

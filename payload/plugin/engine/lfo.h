@@ -130,6 +130,12 @@ class Lfo {
   // the left channel plays at the next sample (patternStep).
   double usedSymmetry(int channel) const;
   int playingStep() const;
+  // Whether the level of the Pattern's step `step` is heard on some channel
+  // from the next sample through the `samples` after it, at the increment
+  // set: the step or an edge into or out of it plays. Where it is not, a
+  // change of the level at any sample among them sounds the same taken at
+  // the first, so a block need not be cut there.
+  bool stepPlaysWithin(int step, int samples) const;
 
   // A moved gain is still on its way to the curve: on some channel, for at
   // least leadLeft() more samples (where the first lead ends).

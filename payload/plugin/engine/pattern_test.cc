@@ -150,6 +150,51 @@ TEST(Pattern, SymmetrySwingsTheEvenSteps) {
   }
 }
 
+TEST(Pattern, AStepNotHeardWithinABlockMayChangeAtItsStart) {
+  // 4 Hz: 750 samples a step. Wherever stepPlaysWithin says a step is not
+  // heard in the next `block` samples, its change in the middle sounds the
+  // same taken at the first sample, bit for bit; the playing step is always
+  // heard.
+  int unheard = 0;
+  // (1740 and 1788 are half an edge before Step 5 starts, at smoothing
+  // 0.5 and 0; 1860 and 1812 half an edge after Step 4 ends.)
+  for (int place : {0, 700, 2950, 3100, 11970, 6000, 1740, 1788, 1860, 1812}) {
+    for (double smoothing : {0.0, 0.5}) {
+      for (int step = 0; step < kStepCount; ++step) {
+        for (int block : {512, 16}) {
+          SCOPED_TRACE(testing::Message()
+                       << "at " << place << ", smoothing " << smoothing
+                       << ", Step " << step + 1 << ", " << block << " samples");
+          Lfo early = makePattern(0.6, smoothing, kSteps);
+          early.setIncrement(4.0 / kCycle);
+          early.setOffset(0.1, 0.0, false);
+          early.skip(place, nullptr);
+          Lfo late = early;
+          const bool heard = early.stepPlaysWithin(step, block);
+          if (step == early.playingStep()) {
+            EXPECT_TRUE(heard);
+          }
+          if (heard) continue;
+          ++unheard;
+          early.setStepLevel(step, 0.37, 1.0, true);
+          const std::vector<double> first = gainsOf(early, block, 1.0);
+          std::vector<double> second = gainsOf(late, block / 2, 1.0);
+          late.setStepLevel(step, 0.37, 1.0, true);
+          const std::vector<double> rest = gainsOf(late, block / 2, 1.0);
+          second.insert(second.end(), rest.begin(), rest.end());
+          EXPECT_EQ(first, second);
+        }
+      }
+    }
+  }
+  EXPECT_GT(unheard, 100);
+  // Not Pattern: no step is heard; a whole cycle: every one.
+  Lfo sine;
+  EXPECT_FALSE(sine.stepPlaysWithin(3, 512));
+  Lfo lfo = makePattern(0.5, 0.0, kSteps);
+  EXPECT_TRUE(lfo.stepPlaysWithin(9, kCycle));
+}
+
 TEST(Pattern, PiecesMakeTheCycleTheLevelThePanelDraws) {
   const double alternate[kStepCount] = {0.1, 0.9, 0.2, 0.8, 0.3, 0.7, 0.4, 0.6,
                                         0.5, 1.0, 0.0, 1.0, 0.0, 0.7, 0.2, 0.9};

@@ -40,15 +40,15 @@ double wrapped(double phase) {
   return phase >= 0.0 && phase < 1.0 ? phase : 0.0;
 }
 
-// Where step `step` (0 to kStepCount) starts, in cycles: each pair of
-// steps an eighth of the cycle, its second step `symmetry` of the way in.
+}  // namespace
+
 double stepStart(int step, double symmetry) {
+  // Each pair of steps an eighth of the cycle, its second step `symmetry`
+  // of the way in.
   if (step >= kStepCount) return 1.0;
   const int pair = step / 2;
   return (pair + (step % 2 == 0 ? 0.0 : symmetry)) / (kStepCount / 2);
 }
-
-}  // namespace
 
 double edgeWidth(double smoothing, double cyclesPerSecond) {
   return widthWithin(kWidestEdge, smoothing, cyclesPerSecond);

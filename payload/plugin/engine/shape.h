@@ -65,6 +65,10 @@ double usableSymmetry(Shape shape, double share, double cyclesPerSecond);
 double edgeWidth(Shape shape, double smoothing, double cyclesPerSecond,
                  double symmetry);
 
+// Where step `step` (0 to kStepCount; kStepCount is the cycle's end)
+// starts, in cycles, at the usable symmetry `symmetry`.
+double stepStart(int step, double symmetry);
+
 // The step playing at `phase` (0 to 1) with the usable symmetry
 // `symmetry`: 0 to kStepCount - 1. Each pair of steps lasts an eighth of
 // the cycle and its second step starts `symmetry` of the way into it.

@@ -336,6 +336,42 @@ TEST(Symmetry, ShapesAndPatternAreOnTheirCurvesOnBothChannelsHoweverCut) {
   }
 }
 
+TEST(Symmetry, WorkedOutSampleBySampleTheGainsAreTheSame) {
+  // A path of Smoothing (here a flat one) or of the rate has the gains
+  // worked out one by one: the same as the pieces give, within rounding.
+  for (Shape shape : {Shape::kSine, Shape::kSquare, Shape::kPattern}) {
+    SCOPED_TRACE(nameOf(shape));
+    auto make = [shape] {
+      Lfo lfo = makeLfo(shape, 0.6, 0.3, 5.0);
+      for (int i = 0; i < kStepCount; ++i) {
+        lfo.setStepLevel(i, kSteps[i], 0.0, false);
+      }
+      lfo.setSpread(0.2, 0.0, false);
+      return lfo;
+    };
+    Lfo pieces = make();
+    Lfo one = make();
+    const std::vector<double> smoothings(512, 0.3);
+    const std::vector<double> increments(512, 5.0 / 48000);
+    Lfo::Motion motion;
+    motion.smoothings = smoothings.data();
+    motion.increments = increments.data();
+    double left[512], right[512], oneLeft[512], oneRight[512];
+    double* const arrays[2] = {left, right};
+    double* const oneArrays[2] = {oneLeft, oneRight};
+    for (int block = 0; block < 40; ++block) {
+      pieces.channelGains(512, 0.9, static_cast<const double*>(nullptr),
+                          Lfo::Motion{}, arrays);
+      one.channelGains(512, 0.9, static_cast<const double*>(nullptr), motion,
+                       oneArrays);
+      for (int k = 0; k < 512; ++k) {
+        ASSERT_NEAR(oneLeft[k], left[k], 1e-9) << block << ", " << k;
+        ASSERT_NEAR(oneRight[k], right[k], 1e-9) << block << ", " << k;
+      }
+    }
+  }
+}
+
 TEST(Symmetry, ShapesAndPatternStayOnTheirCurvesForTenMinutes) {
   // Ten minutes at 48 kHz, checked every 997th sample and over the last
   // thousand, against the phase worked out in long double.
