@@ -132,6 +132,11 @@ class Processor : public vst3::IComponent,
   // to the new curve.
   void setSymmetry(double percent, bool smooth);
   void setStep(int step, double percent, bool smooth);
+  // Takes at once every point left in the block of the steps the Pattern
+  // does not play from sample `at` to `samples`, where nothing else moves
+  // the clock: a level changed where it is not heard sounds the same taken
+  // early, and the block need not be cut at each point.
+  void takeUnheardSteps(Automation& automation, int at, int samples);
   // The sample of the next point of Smoothing, Spread or Offset, which
   // leap rather than slide.
   static int nextLeap(const Automation& automation);

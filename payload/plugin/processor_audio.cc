@@ -189,6 +189,29 @@ int Processor::nextSwitch(const Automation& automation) {
   return next;
 }
 
+void Processor::takeUnheardSteps(Automation& automation, int at, int samples) {
+  // Only while the clock runs steadily: no switch of the shape or the sync,
+  // and Rate, Offset and Spread still, so that where each step plays is
+  // known in advance.
+  for (ParamId id :
+       {kShapeId, kSyncId, kDivisionId, kRateId, kOffsetId, kSpreadId}) {
+    if (automation.lane(id).pending()) return;
+  }
+  if (!rate_.steady() || !offset_.steady() || !spread_.steady()) return;
+  const bool smooth = !fresh_ || at > 0;
+  for (int step = 0; step < kPatternSteps; ++step) {
+    Lane& lane = automation.lane(static_cast<ParamId>(kFirstStepId + step));
+    if (!lane.pending() || lfo_.stepPlaysWithin(step, samples - at)) continue;
+    int offset = 0;
+    double value = 0.0;
+    while (lane.peek(offset, value)) {
+      lane.take(offset, value);
+      setStep(step, toPlain(static_cast<ParamId>(kFirstStepId + step), value),
+              smooth);
+    }
+  }
+}
+
 void Processor::setSymmetry(double percent, bool smooth) {
   symmetry_ = percent;
   lfo_.setSymmetry(percent / 100.0, heardDepth(), smooth);
@@ -324,6 +347,7 @@ void Processor::run(vst3::ProcessData& data, Automation& automation,
       if (at > 0 && nextSwitch(automation) == at) {
         takeSwitches(automation, at, transport);
       }
+      takeUnheardSteps(automation, at, samples);
       // Points of the leaping values at this sample are taken, so that the
       // stretch ends before their next.
       for (Follower* follower : {&smoothing_, &spread_, &offset_}) {

@@ -68,9 +68,10 @@ class Follower {
   }
   // For a follower that leaps: the last take leapt at its first sample.
   bool leapt() const { return leapt_; }
+  // The value holds still: it is at the path's end.
+  bool steady() const { return done_ >= length_ && value_ == target_; }
 
  private:
-  bool steady() const { return done_ >= length_ && value_ == target_; }
   template <typename Value>
   bool takeMoving(int at, int count, Value* out, double scale);
   // Takes the points at sample `at`, and aims the path at the next one.
