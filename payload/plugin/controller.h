@@ -122,6 +122,9 @@ class Controller : public vst3::IEditController,
   void endEdit(int id) override;
   bool presetModified() override;
   void idle() override;
+  bool readText(int id, const char* text, double& normalized) override;
+  int editorSize() override { return editorSize_; }
+  void setEditorSize(int percent) override { editorSize_ = percent; }
 
   void apply(const Settings& settings);
   Settings settings() const;
@@ -146,6 +149,9 @@ class Controller : public vst3::IEditController,
   // that the host has not been asked to read the values of.
   bool presetGesture_ = false;
   bool restartWanted_ = false;
+  // The editor's size in percent, saved after the settings in the
+  // controller's own state (see getState).
+  int editorSize_ = 100;
 };
 
 }  // namespace quorvel
