@@ -42,7 +42,6 @@ class EditorWindow {
   // While no field is open the window selects no keys, so they reach the
   // host.
   void followField(const Panel& panel);
-  bool hasKeyboard() const { return keyboard_; }
   // Gives the window a new size in pixels.
   void resize(int width, int height);
   // Draws the panel's dirty areas and shows them in the window.
