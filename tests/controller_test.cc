@@ -2,16 +2,20 @@
 // on the controller made from its sources, without a module or an X
 // server: whether the values differ from the chosen preset, and asking the
 // host to read every value again after the panel chose a preset, only from
-// idle() (the editor view's timer), never from inside a call of the host's.
+// idle() (the editor view's timer), never from inside a call of the host's;
+// the text the panel's field reads as the host's typed text; and the
+// editor's size, kept in the controller's own state.
 #include "plugin/controller.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "plugin/editor/edit_target.h"
 #include "plugin/settings/presets.h"
+#include "plugin/settings/state.h"
 #include "plugin/vst3/view.h"
 #include "plugin_host.h"
 
@@ -284,6 +288,123 @@ TEST_F(ControllerTest, TheEditorViewCallsIdleFromItsTimer) {
   timer->release();
   EXPECT_EQ(view->release(), 0u);
   ASSERT_EQ(controller_->setComponentHandler(nullptr), vst3::kResultOk);
+}
+
+TEST_F(ControllerTest, TheFieldsTextReadsAsTheHostsTypedText) {
+  struct Case {
+    const char* name;
+    int id;
+    const char* text;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"a number", kRateId, "2.5", true},
+      {"with its units", kRateId, "2.5 Hz", true},
+      {"out of range", kOffsetId, "900", true},
+      {"the degree sign", kOffsetId, "90\xC2\xB0", true},
+      {"letters", kRateId, "abc", false},
+      {"empty", kRateId, "", false},
+      {"a list's entry", kShapeId, "Square", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the host's own parser makes of the same text, in UTF-16.
+    vst3::String128 wide{};
+    std::u16string text;
+    for (const char* p = c.text; *p != '\0'; ++p) {
+      const auto byte = static_cast<unsigned char>(*p);
+      if (byte == 0xC2) continue;
+      text += static_cast<char16_t>(byte);
+    }
+    std::copy(text.begin(), text.end(), wide);
+    vst3::ParamValue byHost = -1;
+    const bool hostReads = controller_->getParamValueByString(
+                               c.id, wide, byHost) == vst3::kResultOk;
+    double byPanel = -1;
+    EXPECT_EQ(target().readText(c.id, c.text, byPanel), c.reads);
+    EXPECT_EQ(hostReads, c.reads);
+    if (c.reads) {
+      EXPECT_EQ(byPanel, byHost);
+    } else {
+      EXPECT_EQ(byPanel, -1) << "left alone";
+    }
+  }
+  double clamped = 0;
+  ASSERT_TRUE(target().readText(kOffsetId, "900", clamped));
+  EXPECT_EQ(clamped, 1.0);
+}
+
+TEST_F(ControllerTest, TheEditorsSizeIsKeptInTheControllersOwnState) {
+  EXPECT_EQ(target().editorSize(), 100);
+  for (int percent : {125, 150, 200, 100}) {
+    SCOPED_TRACE(testing::Message() << percent << " %");
+    target().setEditorSize(percent);
+    MemoryStream saved;
+    ASSERT_EQ(controller_->getState(&saved), vst3::kResultOk);
+    // An older bundle reads the settings and leaves the editor's record.
+    MemoryStream older(saved.bytes());
+    Settings settings;
+    ASSERT_TRUE(readState(&older, settings));
+    EXPECT_EQ(older.position() + 16,
+              static_cast<std::int64_t>(saved.bytes().size()));
+    // A controller that loads the state has the size.
+    Controller* other = Controller::create();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->initialize(&host_), vst3::kResultOk);
+    MemoryStream loaded(saved.bytes());
+    EXPECT_EQ(other->setState(&loaded), vst3::kResultOk);
+    EXPECT_EQ(other->editTarget().editorSize(), percent);
+    // So does one that has the processor's state already.
+    MemoryStream component(saved.bytes().substr(0, 12 + 80));
+    Controller* third = Controller::create();
+    ASSERT_EQ(third->initialize(&host_), vst3::kResultOk);
+    ASSERT_EQ(third->setComponentState(&component), vst3::kResultOk);
+    MemoryStream again(saved.bytes());
+    EXPECT_EQ(third->setState(&again), vst3::kResultOk);
+    EXPECT_EQ(third->editTarget().editorSize(), percent);
+    for (Controller* c : {other, third}) {
+      EXPECT_EQ(c->terminate(), vst3::kResultOk);
+      EXPECT_EQ(c->release(), 0u);
+    }
+  }
+  // States without the record, or with one that does not read, open at
+  // 100 %.
+  MemoryStream full;
+  target().setEditorSize(200);
+  ASSERT_EQ(controller_->getState(&full), vst3::kResultOk);
+  const std::string settingsOnly = full.bytes().substr(0, 12 + 80);
+  std::string badSize = full.bytes();
+  badSize[12 + 80 + 12] = 99;
+  std::string badMagic = full.bytes();
+  badMagic[12 + 80] = 'X';
+  std::string cut = full.bytes().substr(0, full.bytes().size() - 2);
+  std::string later = full.bytes();
+  // A later version with more after the size is still read.
+  later[12 + 80 + 4] = 2;
+  later[12 + 80 + 8] = 8;
+  later += std::string(4, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    vst3::tresult result;
+    int percent;
+  };
+  const Case cases[] = {
+      {"empty", "", vst3::kResultFalse, 100},
+      {"settings only, as older bundles saved", settingsOnly, vst3::kResultOk,
+       100},
+      {"a size it does not have", badSize, vst3::kResultOk, 100},
+      {"another record", badMagic, vst3::kResultOk, 100},
+      {"cut short", cut, vst3::kResultOk, 100},
+      {"a later version", later, vst3::kResultOk, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    target().setEditorSize(150);
+    MemoryStream stream(c.bytes);
+    EXPECT_EQ(controller_->setState(&stream), c.result);
+    EXPECT_EQ(target().editorSize(), c.percent);
+  }
 }
 
 }  // namespace

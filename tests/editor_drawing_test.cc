@@ -120,6 +120,9 @@ TEST_F(EditorTest, PanelShowsThePicturesWhereTheUidescPutsThemAtEachScale) {
         covered.push_back({(o.x - 2) * c.scale, (o.y - 2) * c.scale,
                            (o.width + 4) * c.scale, (o.height + 4) * c.scale});
       }
+      const Area& b = kSizeButtonArea;
+      covered.push_back({(b.x - 2) * c.scale, (b.y - 2) * c.scale,
+                         (b.width + 4) * c.scale, (b.height + 4) * c.scale});
       const Image picture = readPng(
           (resourcesOf(scratch_.path()) / (name + c.suffix + ".png")).string());
       const bool hasText = v["class"] == "CParamDisplay";

@@ -55,10 +55,12 @@ TEST_F(EditorTest, OffersOneViewNamedEditorForX11Windows) {
   EXPECT_EQ(size.right, panel.width);
   EXPECT_EQ(size.bottom, panel.height);
   EXPECT_EQ(view->canResize(), vst3::kResultFalse);
+  // A size asked of it becomes the nearest of the panel's own (100, 125,
+  // 150 and 200 %): 990 wide is nearest 150 %.
   vst3::ViewRect asked{10, 20, 1000, 1000};
   EXPECT_EQ(view->checkSizeConstraint(&asked), vst3::kResultTrue);
-  EXPECT_EQ(asked.right - asked.left, panel.width);
-  EXPECT_EQ(asked.bottom - asked.top, panel.height);
+  EXPECT_EQ(asked.right - asked.left, panel.width * 3 / 2);
+  EXPECT_EQ(asked.bottom - asked.top, panel.height * 3 / 2);
 
   struct Interface {
     const char* name;

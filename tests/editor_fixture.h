@@ -71,6 +71,10 @@ struct Area {
   }
 };
 
+// The panel's size button, which the panel draws over the header and
+// editor.uidesc does not name, in panel units.
+constexpr Area kSizeButtonArea = {464, 12, 72, 20};
+
 // Share of the opaque pixels of `picture` that `window` shows at (x, y),
 // each channel within `tolerance`; pixels in `covered` are left out.
 double matchShare(const Image& window, const Image& picture, int x, int y,

@@ -266,7 +266,7 @@ TEST_F(ConnectionTest, BadCallsAreRefusedAndChangeNothing) {
     ASSERT_EQ(component_->getState(&processorNow), vst3::kResultOk);
     ASSERT_EQ(controller_->getState(&controllerNow), vst3::kResultOk);
     EXPECT_EQ(processorNow.bytes(), before);
-    EXPECT_EQ(controllerNow.bytes(), before);
+    EXPECT_EQ(controllerNow.bytes(), controllerState(before));
     if (c.message != nullptr) {
       EXPECT_EQ(c.message->release(), 0u);
     }
@@ -285,7 +285,8 @@ TEST_F(ConnectionTest, BadCallsAreRefusedAndChangeNothing) {
   ASSERT_EQ(component_->getState(&processorNow), vst3::kResultOk);
   ASSERT_EQ(controller_->getState(&controllerNow), vst3::kResultOk);
   EXPECT_EQ(processorNow.bytes(), quorvelState(7.0, 30.0, 1.0, 1.0, 13.0));
-  EXPECT_EQ(controllerNow.bytes(), quorvelState(7.0, 30.0, 1.0, 1.0, 13.0));
+  EXPECT_EQ(controllerNow.bytes(),
+            controllerState(quorvelState(7.0, 30.0, 1.0, 1.0, 13.0)));
   finish();
   EXPECT_EQ(host_.alive(), 0);
 }

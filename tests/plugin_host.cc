@@ -472,6 +472,16 @@ std::string thirdQuorvelState(double rate, double depth, double bypass,
                          spread, offset, preset});
 }
 
+std::string controllerState(const std::string& settings, int editorSize) {
+  std::string state = settings + "QRED";
+  for (std::uint32_t word : {1u, 4u, static_cast<std::uint32_t>(editorSize)}) {
+    for (int i = 0; i < 4; ++i) {
+      state += static_cast<char>((word >> (8 * i)) & 0xFF);
+    }
+  }
+  return state;
+}
+
 std::string firstQuorvelState(double rate, double depth, double bypass) {
   return stateRecord(1, {rate, depth, bypass});
 }

@@ -309,6 +309,11 @@ std::string thirdQuorvelState(double rate, double depth, double bypass,
                               double spread = 0.0, double offset = 0.0,
                               double preset = 0.0);
 
+// The controller's own state as this version saves it: `settings` (the
+// processor's state), then the editor's record, "QRED", version 1, 4 bytes,
+// and the editor's size in percent (as little-endian 32-bit words).
+std::string controllerState(const std::string& settings, int editorSize = 100);
+
 // The same as the plug-in's first release saved it: no sync or division.
 std::string firstQuorvelState(double rate, double depth, double bypass);
 

@@ -35,7 +35,8 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   MemoryStream controllerIn(quorvelState(12.0, 80.0, 0.0));
   ASSERT_EQ(controller->setState(&controllerIn), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(1), 0.8, 1e-12);
-  // It takes the component's state, and writes it as its own.
+  // It takes the component's state, and writes it as its own, the
+  // editor's size after it.
   MemoryStream forController(out.bytes());
   ASSERT_EQ(controller->setComponentState(&forController), vst3::kResultOk);
   EXPECT_NEAR(controller->getParamNormalized(0), rateNormalized(7.5), 1e-12);
@@ -43,7 +44,7 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
   EXPECT_EQ(controller->getParamNormalized(2), 1.0);
   MemoryStream controllerOut;
   ASSERT_EQ(controller->getState(&controllerOut), vst3::kResultOk);
-  EXPECT_EQ(controllerOut.bytes(), saved);
+  EXPECT_EQ(controllerOut.bytes(), controllerState(saved));
   // From then on the component's state holds: the controller's own state
   // is read (and refused when bad), but what plays is what it shows.
   MemoryStream ownAfter(quorvelState(12.0, 80.0, 0.0));
@@ -132,7 +133,7 @@ TEST_F(PluginHostTest, StateRoundTripsAndBadStateIsRefused) {
     EXPECT_EQ(now.bytes(), saved);
     MemoryStream controllerNow;
     ASSERT_EQ(controller->getState(&controllerNow), vst3::kResultOk);
-    EXPECT_EQ(controllerNow.bytes(), saved);
+    EXPECT_EQ(controllerNow.bytes(), controllerState(saved));
   }
   EXPECT_EQ(controller->terminate(), vst3::kResultOk);
   EXPECT_EQ(controller->release(), 0u);
@@ -182,7 +183,7 @@ TEST_F(PluginHostTest, StateHoldsShapeSmoothingSpreadAndOffset) {
     }
     MemoryStream controllerOut;
     ASSERT_EQ(controller->getState(&controllerOut), vst3::kResultOk);
-    EXPECT_EQ(controllerOut.bytes(), c.out);
+    EXPECT_EQ(controllerOut.bytes(), controllerState(c.out));
   }
   EXPECT_EQ(controller->terminate(), vst3::kResultOk);
   EXPECT_EQ(controller->release(), 0u);
@@ -248,7 +249,7 @@ TEST_F(PluginHostTest, StatesOfEarlierReleasesStillLoad) {
     }
     MemoryStream controllerSaved;
     ASSERT_EQ(controller->getState(&controllerSaved), vst3::kResultOk);
-    EXPECT_EQ(controllerSaved.bytes(), c.now);
+    EXPECT_EQ(controllerSaved.bytes(), controllerState(c.now));
     EXPECT_EQ(controller->terminate(), vst3::kResultOk);
     EXPECT_EQ(controller->release(), 0u);
   }
@@ -277,7 +278,7 @@ TEST_F(PluginHostTest, StatesOfTheFirstReleaseStillLoad) {
   EXPECT_NEAR(controller->getParamNormalized(4), 8.0 / 13, 1e-12);
   MemoryStream controllerSaved;
   ASSERT_EQ(controller->getState(&controllerSaved), vst3::kResultOk);
-  EXPECT_EQ(controllerSaved.bytes(), now);
+  EXPECT_EQ(controllerSaved.bytes(), controllerState(now));
   // A version-1 header with version 2's length, or the other way round, is
   // neither.
   std::string mixed = first, mixedToo = now;
@@ -352,7 +353,7 @@ TEST_F(PluginHostTest, SavedStatesLoadExactlyAsStored) {
                 vst3::kResultOk);
       MemoryStream out;
       ASSERT_EQ(controller->getState(&out), vst3::kResultOk);
-      EXPECT_EQ(out.bytes(), c.loaded);
+      EXPECT_EQ(out.bytes(), controllerState(c.loaded));
       EXPECT_EQ(controller->terminate(), vst3::kResultOk);
       EXPECT_EQ(controller->release(), 0u);
     }

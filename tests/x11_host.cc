@@ -248,6 +248,11 @@ void HostWindow::handleEvents() {
                              size);
         break;
       }
+      case XCB_KEY_PRESS: {
+        const auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
+        keys_.push_back(e->detail);
+        break;
+      }
       case XCB_CLIENT_MESSAGE: {
         const auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
         if (e->type == xembed && e->format == 32) {
@@ -362,6 +367,75 @@ void HostWindow::holdShift(bool down) {
   sync();
 }
 
+void HostWindow::pressKey(std::uint32_t keysym) {
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+      connection_,
+      xcb_get_keyboard_mapping(connection_, setup->min_keycode, count),
+      nullptr);
+  if (mapping == nullptr) return;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+  const int perKey = mapping->keysyms_per_keycode;
+  int keycode = 0;
+  bool shifted = false;
+  for (int column = 0; column < 2 && column < perKey && keycode == 0;
+       ++column) {
+    for (int key = 0; key < count && keycode == 0; ++key) {
+      if (syms[key * perKey + column] == keysym) {
+        keycode = setup->min_keycode + key;
+        shifted = column == 1;
+      }
+    }
+  }
+  std::free(mapping);
+  if (keycode == 0) return;
+  if (shifted) holdShift(true);
+  xcb_test_fake_input(connection_, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME,
+                      XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(connection_, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
+                      XCB_NONE, 0, 0, 0);
+  if (shifted) holdShift(false);
+  sync();
+}
+
+void HostWindow::typeText(const std::string& text) {
+  for (char c : text) {
+    const std::uint32_t keysym = c == '\n'     ? 0xFF0D
+                                 : c == '\t'   ? 0xFF09
+                                 : c == '\x1b' ? 0xFF1B
+                                                : static_cast<unsigned char>(c);
+    pressKey(keysym);
+  }
+}
+
+std::uint32_t HostWindow::inputFocus() {
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
+      connection_, xcb_get_input_focus(connection_), nullptr);
+  const std::uint32_t focus = reply == nullptr ? 0 : reply->focus;
+  std::free(reply);
+  return focus;
+}
+
+void HostWindow::takeFocus() {
+  xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_,
+                      XCB_CURRENT_TIME);
+  sync();
+}
+
+void HostWindow::listenToKeys() {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(
+          connection_, xcb_get_window_attributes(connection_, window_),
+          nullptr);
+  if (attributes == nullptr) return;
+  const std::uint32_t mask[] = {attributes->your_event_mask |
+                                XCB_EVENT_MASK_KEY_PRESS};
+  std::free(attributes);
+  xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, mask);
+  sync();
+}
+
 vst3::tresult TestRunLoop::queryInterface(const vst3::TUID iid, void** obj) {
   if (vst3::sameUid(iid, vst3::kIRunLoopIid) ||
       vst3::sameUid(iid, vst3::kFUnknownIid)) {
@@ -459,6 +533,7 @@ vst3::tresult TestFrame::queryInterface(const vst3::TUID iid, void** obj) {
 vst3::tresult TestFrame::resizeView(vst3::IPlugView* view,
                                     vst3::ViewRect* newSize) {
   resizes_.push_back(*newSize);
+  if (refuse_) return vst3::kResultFalse;
   if (window_ != nullptr) {
     window_->resize(newSize->right - newSize->left,
                     newSize->bottom - newSize->top);

@@ -146,6 +146,19 @@ class HostWindow {
   void pressButton(int button);
   void releaseButton(int button);
   void holdShift(bool down);
+  // Presses and releases the key of `keysym` (with Shift if only the
+  // shifted column has it); types `text` key by key, "\n" as Return, "\t"
+  // as Tab and "\x1b" as Escape.
+  void pressKey(std::uint32_t keysym);
+  void typeText(const std::string& text);
+  // The window that has the X input focus now.
+  std::uint32_t inputFocus();
+  // Sets the X input focus to this window.
+  void takeFocus();
+  // Selects the key presses that reach this window; handleEvents records
+  // their keycodes.
+  void listenToKeys();
+  std::vector<int>& keysReceived() { return keys_; }
   // Waits until the server has handled everything sent.
   void sync();
 
@@ -157,6 +170,7 @@ class HostWindow {
   xcb_window_t root_ = 0;
   std::vector<MapRequest> mapRequests_;
   std::vector<std::vector<std::uint32_t>> received_;
+  std::vector<int> keys_;
 };
 
 // The host's run loop: the view's event handlers on file descriptors and
@@ -222,11 +236,15 @@ class TestFrame : public vst3::IPlugFrame {
                            vst3::ViewRect* newSize) override;
 
   const std::vector<vst3::ViewRect>& resizes() const { return resizes_; }
+  // From now on, refuses every resize as a host may: the window stays as
+  // it is and the view hears nothing.
+  void refuseResizes() { refuse_ = true; }
 
  private:
   TestRunLoop* runLoop_;
   HostWindow* window_;
   std::vector<vst3::ViewRect> resizes_;
+  bool refuse_ = false;
 };
 
 // The host's component handler: it records the edits it is told of, and

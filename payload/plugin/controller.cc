@@ -6,6 +6,7 @@
 #include <new>
 
 #include "plugin/editor/libraries.h"
+#include "plugin/editor/panel.h"
 #include "plugin/editor_view.h"
 #include "plugin/engine/shape.h"
 #include "plugin/plugin_info.h"
@@ -29,6 +30,57 @@ constexpr double kDrawnTempo = 120.0;
 // Smoothing shapes it. The displayed cycle and the channels' phases ahead
 // of it (by Offset and Spread) reach at most the third entry.
 constexpr double kDrawnRandomLevels[] = {0.8, 0.3, 0.6, 0.15};
+
+// The editor's record, after the settings in the controller's own state:
+// "QRED", its version and the size of what follows as little-endian 32-bit
+// words, then version 1's one word, the editor's size in percent. A later
+// version may add words after it. A bundle older than the record reads the
+// settings and leaves the rest unread; a state without the record (or with
+// one that does not read) opens at 100 %.
+const char kEditorMagic[4] = {'Q', 'R', 'E', 'D'};
+constexpr std::uint32_t kEditorVersion = 1;
+constexpr std::uint32_t kEditorSize = 4;
+// The most a later version's record may hold.
+constexpr std::uint32_t kMostEditorSize = 256;
+
+bool writeEditorRecord(vst3::IBStream* stream, int percent) {
+  unsigned char record[16];
+  const std::uint32_t words[3] = {kEditorVersion, kEditorSize,
+                                  static_cast<std::uint32_t>(percent)};
+  std::memcpy(record, kEditorMagic, 4);
+  std::memcpy(record + 4, words, sizeof words);
+  std::int32_t done = 0;
+  return stream->write(record, sizeof record, &done) == vst3::kResultOk &&
+         done == static_cast<std::int32_t>(sizeof record);
+}
+
+// The size the editor's record in `stream` holds, or 100.
+int readEditorRecord(vst3::IBStream* stream) {
+  unsigned char head[12];
+  std::int32_t done = 0;
+  if (stream->read(head, sizeof head, &done) != vst3::kResultOk ||
+      done != static_cast<std::int32_t>(sizeof head) ||
+      std::memcmp(head, kEditorMagic, 4) != 0) {
+    return 100;
+  }
+  std::uint32_t words[2];
+  std::memcpy(words, head + 4, sizeof words);
+  if (words[0] < kEditorVersion || words[1] < kEditorSize ||
+      words[1] > kMostEditorSize) {
+    return 100;
+  }
+  unsigned char data[kMostEditorSize];
+  done = 0;
+  if (stream->read(data, static_cast<std::int32_t>(words[1]), &done) !=
+          vst3::kResultOk ||
+      done != static_cast<std::int32_t>(words[1])) {
+    return 100;
+  }
+  std::uint32_t percent;
+  std::memcpy(&percent, data, sizeof percent);
+  return Panel::isSize(static_cast<int>(percent)) ? static_cast<int>(percent)
+                                                  : 100;
+}
 
 }  // namespace
 
@@ -117,8 +169,11 @@ vst3::tresult Controller::setComponentState(vst3::IBStream* state) {
 }
 
 vst3::tresult Controller::setState(vst3::IBStream* state) {
+  // An empty or older state opens the editor at its first size.
+  editorSize_ = 100;
   Settings settings;
   if (!readState(state, settings)) return vst3::kResultFalse;
+  editorSize_ = readEditorRecord(state);
   // The processor's state is what plays: once it has come, it holds, and
   // the controller's own copy is only read.
   if (hasComponentState_) return vst3::kResultOk;
@@ -130,7 +185,9 @@ vst3::tresult Controller::setState(vst3::IBStream* state) {
 }
 
 vst3::tresult Controller::getState(vst3::IBStream* state) {
-  return writeState(state, settings()) ? vst3::kResultOk : vst3::kResultFalse;
+  return writeState(state, settings()) && writeEditorRecord(state, editorSize_)
+             ? vst3::kResultOk
+             : vst3::kResultFalse;
 }
 
 std::int32_t Controller::getParameterCount() { return kParamCount; }
@@ -343,6 +400,30 @@ void Controller::idle() {
   if (handler_ != nullptr) {
     handler_->restartComponent(vst3::kParamValuesChanged);
   }
+}
+
+bool Controller::readText(int id, const char* text, double& normalized) {
+  // The UTF-8 the panel holds, as the host's UTF-16 strings hold it.
+  vst3::String128 wide = {};
+  int length = 0;
+  for (const char* c = text; *c != '\0' && length < 127; ++length) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte >= 0xC0 && (c[1] & 0xC0) == 0x80) {
+      wide[length] =
+          static_cast<vst3::char16>(((byte & 0x1F) << 6) | (c[1] & 0x3F));
+      c += 2;
+    } else {
+      wide[length] = byte;
+      c += 1;
+    }
+  }
+  vst3::ParamValue value = 0;
+  if (id < 0 || getParamValueByString(static_cast<vst3::ParamID>(id), wide,
+                                      value) != vst3::kResultOk) {
+    return false;
+  }
+  normalized = value;
+  return true;
 }
 
 bool Controller::isProgram(vst3::int32 listId, vst3::int32 programIndex) {

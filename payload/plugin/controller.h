@@ -123,6 +123,9 @@ class Controller : public vst3::IEditController,
   void endEdit(int id) override;
   bool presetModified() override;
   void idle() override;
+  bool readText(int id, const char* text, double& normalized) override;
+  int editorSize() override { return editorSize_; }
+  void setEditorSize(int percent) override { editorSize_ = percent; }
 
   // Takes a value in range of a parameter, as setParamNormalized does, but
   // tells the host nothing.
@@ -159,6 +162,9 @@ class Controller : public vst3::IEditController,
   // The saved parameter announce() is telling the host of (-1: none); the
   // host's echo of it to setParamNormalized is taken as done.
   int announcing_ = -1;
+  // The editor's size in percent, saved after the settings in the
+  // controller's own state (see getState).
+  int editorSize_ = 100;
 };
 
 }  // namespace quorvel

@@ -31,6 +31,8 @@ EditorView::EditorView(EditTarget& target, vst3::FUnknown& owner,
       panel_(libraries.cairo, target),
       window_(libraries) {
   owner_.addRef();
+  panel_.setSize(target_.editorSize());
+  askedSize_ = panel_.size();
 }
 
 EditorView::~EditorView() {
@@ -110,7 +112,7 @@ vst3::tresult EditorView::attached(void* parent, vst3::FIDString type) {
 void EditorView::loadPictures() {
   char folder[4096];
   if (findResourcesFolder(folder, sizeof folder)) {
-    pictures_.load(folder, panel_.scale());
+    pictures_.load(folder, panel_.pictureScale());
   } else {
     pictures_.clear();
   }
@@ -124,6 +126,7 @@ vst3::tresult EditorView::removed() {
 
 void EditorView::detach() {
   panel_.cancelGesture();
+  panel_.closeField();
   if (runLoop_ != nullptr) {
     if (handlerRegistered_) runLoop_->unregisterEventHandler(this);
     if (timerRegistered_) runLoop_->unregisterTimer(this);
@@ -137,12 +140,71 @@ void EditorView::detach() {
 
 vst3::tresult EditorView::onWheel(float) { return vst3::kResultFalse; }
 
-vst3::tresult EditorView::onKeyDown(vst3::char16, vst3::int16, vst3::int16) {
-  return vst3::kResultFalse;
+vst3::tresult EditorView::onKeyDown(vst3::char16 key, vst3::int16 keyCode,
+                                    vst3::int16 modifiers) {
+  // Keys the host hands on: taken only while the panel's field is open, so
+  // that the host's own shortcuts (the space bar, say) work otherwise.
+  if (!panel_.editing()) return vst3::kResultFalse;
+  Key named = Key::kCharacter;
+  std::uint32_t character = key;
+  switch (keyCode) {
+    case vst3::kKeyBack:
+      named = Key::kBackspace;
+      break;
+    case vst3::kKeyTab:
+      named = Key::kTab;
+      break;
+    case vst3::kKeyReturn:
+    case vst3::kKeyEnter:
+      named = Key::kEnter;
+      break;
+    case vst3::kKeyEscape:
+      named = Key::kEscape;
+      break;
+    case vst3::kKeySpace:
+      character = ' ';
+      break;
+    case vst3::kKeyEnd:
+      named = Key::kEnd;
+      break;
+    case vst3::kKeyHome:
+      named = Key::kHome;
+      break;
+    case vst3::kKeyLeft:
+      named = Key::kLeft;
+      break;
+    case vst3::kKeyRight:
+      named = Key::kRight;
+      break;
+    case vst3::kKeyDelete:
+      named = Key::kDelete;
+      break;
+    case vst3::kKeyDecimal:
+      character = '.';
+      break;
+    case vst3::kKeySubtract:
+      character = '-';
+      break;
+    case vst3::kKeyAdd:
+      character = '+';
+      break;
+    default:
+      if (keyCode >= vst3::kKeyNumpad0 && keyCode <= vst3::kKeyNumpad9) {
+        character = '0' + (keyCode - vst3::kKeyNumpad0);
+      } else if (keyCode != 0 || key == 0) {
+        // A key the field has no use for, taken so that it does not reach
+        // the host's shortcuts while the field is open.
+        return vst3::kResultTrue;
+      }
+      break;
+  }
+  panel_.key(named, character, (modifiers & vst3::kShiftKey) != 0);
+  present();
+  return vst3::kResultTrue;
 }
 
 vst3::tresult EditorView::onKeyUp(vst3::char16, vst3::int16, vst3::int16) {
-  return vst3::kResultFalse;
+  return panel_.editing() ? vst3::kResultTrue : vst3::kResultFalse;
 }
 
 vst3::tresult EditorView::getSize(vst3::ViewRect* size) {
@@ -151,12 +213,62 @@ vst3::tresult EditorView::getSize(vst3::ViewRect* size) {
   return vst3::kResultOk;
 }
 
+int EditorView::sizeOf(int width, int height) const {
+  for (int percent : Panel::kSizes) {
+    if (panel_.widthAt(percent) == width &&
+        panel_.heightAt(percent) == height) {
+      return percent;
+    }
+  }
+  return 0;
+}
+
 vst3::tresult EditorView::onSize(vst3::ViewRect* newSize) {
   if (newSize == nullptr) return vst3::kInvalidArgument;
-  return newSize->right - newSize->left == panel_.width() &&
-                 newSize->bottom - newSize->top == panel_.height()
-             ? vst3::kResultOk
-             : vst3::kResultFalse;
+  const int percent =
+      sizeOf(newSize->right - newSize->left, newSize->bottom - newSize->top);
+  if (percent == 0) return vst3::kResultFalse;
+  if (resizing_ && percent == askedSize_) resized_ = true;
+  applySize(percent);
+  return vst3::kResultOk;
+}
+
+void EditorView::applySize(int percent) {
+  target_.setEditorSize(percent);
+  askedSize_ = percent;
+  if (percent == panel_.size()) return;
+  const int pictureScale = panel_.pictureScale();
+  panel_.setSize(percent);
+  if (window_.isOpen()) {
+    if (panel_.pictureScale() != pictureScale) loadPictures();
+    window_.resize(panel_.width(), panel_.height());
+    present();
+  }
+}
+
+void EditorView::followSize() {
+  const int request = panel_.takeSizeRequest();
+  if (request != 0) {
+    askSize(request);
+  } else if (target_.editorSize() != panel_.size() &&
+             target_.editorSize() != askedSize_) {
+    // A state loaded while the panel is open.
+    askSize(target_.editorSize());
+  }
+}
+
+void EditorView::askSize(int percent) {
+  askedSize_ = percent;
+  if (frame_ == nullptr || resizing_) return;
+  vst3::ViewRect size{0, 0, panel_.widthAt(percent), panel_.heightAt(percent)};
+  resizing_ = true;
+  resized_ = false;
+  const vst3::tresult result = frame_->resizeView(this, &size);
+  resizing_ = false;
+  // A host that agrees but does not call onSize from resizeView gets the
+  // size all the same; one that refuses keeps the panel as it was.
+  if (result == vst3::kResultOk && !resized_) applySize(percent);
+  if (result != vst3::kResultOk) panel_.markAll();
 }
 
 vst3::tresult EditorView::onFocus(vst3::TBool) { return vst3::kResultOk; }
@@ -171,15 +283,23 @@ vst3::tresult EditorView::canResize() { return vst3::kResultFalse; }
 
 vst3::tresult EditorView::checkSizeConstraint(vst3::ViewRect* rect) {
   if (rect == nullptr) return vst3::kInvalidArgument;
-  rect->right = rect->left + panel_.width();
-  rect->bottom = rect->top + panel_.height();
+  // The nearest of the panel's sizes by width.
+  const int width = rect->right - rect->left;
+  int nearest = Panel::kSizes[0];
+  for (int percent : Panel::kSizes) {
+    const int off = panel_.widthAt(percent) - width;
+    const int best = panel_.widthAt(nearest) - width;
+    if ((off < 0 ? -off : off) < (best < 0 ? -best : best)) nearest = percent;
+  }
+  rect->right = rect->left + panel_.widthAt(nearest);
+  rect->bottom = rect->top + panel_.heightAt(nearest);
   return vst3::kResultTrue;
 }
 
 vst3::tresult EditorView::setContentScaleFactor(float factor) {
   if (!(factor > 0.0f)) return vst3::kInvalidArgument;
   const int scale = factor >= 1.5f ? 2 : 1;
-  if (scale == panel_.scale()) return vst3::kResultOk;
+  if (scale == panel_.contentScale()) return vst3::kResultOk;
   panel_.setScale(scale);
   if (window_.isOpen()) {
     loadPictures();
@@ -195,6 +315,12 @@ vst3::tresult EditorView::setContentScaleFactor(float factor) {
 
 void EditorView::onFDIsSet(int) {
   takeEvents();
+  followSize();
+  present();
+}
+
+void EditorView::present() {
+  window_.followField(panel_);
   window_.present(panel_, pictures_);
 }
 
@@ -216,8 +342,9 @@ void EditorView::takeEvents() {
 
 void EditorView::refresh() {
   takeEvents();
+  followSize();
   panel_.refresh(monotonicSeconds());
-  window_.present(panel_, pictures_);
+  present();
 }
 
 }  // namespace quorvel

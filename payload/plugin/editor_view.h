@@ -15,7 +15,9 @@ namespace quorvel {
 // Quorvel's own editor as the host sees it: a view that shows the panel in
 // a window of its own inside the host's, driven by the host's run loop (its
 // X events through an event handler, refreshes through a timer) on the
-// host's UI thread.
+// host's UI thread. Its size is one of the panel's sizes (100, 125, 150,
+// 200 % of the host's content scale), chosen on the panel and asked of the
+// host with IPlugFrame::resizeView; the host cannot drag it to others.
 class EditorView : public vst3::IPlugView,
                    public vst3::IPlugViewContentScaleSupport,
                    public vst3::IEventHandler,
@@ -75,6 +77,16 @@ class EditorView : public vst3::IPlugView,
   void refresh();
   void takeEvents();
   void loadPictures();
+  // Asks the host for a size the panel or a loaded state wants.
+  void followSize();
+  void askSize(int percent);
+  // Takes size `percent`: the panel, the window and the target's state.
+  void applySize(int percent);
+  // The size of kSizes whose pixels are `width` x `height`, or 0.
+  int sizeOf(int width, int height) const;
+  // Draws what changed and takes or gives back the keyboard as the
+  // panel's field opens or closes.
+  void present();
 
   std::atomic<std::uint32_t> references_{1};
   EditTarget& target_;
@@ -87,6 +99,11 @@ class EditorView : public vst3::IPlugView,
   vst3::IRunLoop* runLoop_ = nullptr;
   bool handlerRegistered_ = false;
   bool timerRegistered_ = false;
+  // The size last asked of the host, and whether the host called onSize
+  // with it from inside resizeView.
+  int askedSize_ = 0;
+  bool resizing_ = false;
+  bool resized_ = false;
 };
 
 }  // namespace quorvel

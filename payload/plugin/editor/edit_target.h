@@ -39,6 +39,18 @@ class EditTarget {
   virtual void performEdit(int id, double normalized) = 0;
   virtual void endEdit(int id) = 0;
 
+  // Reads `text` (UTF-8, as typed on the panel) as the host's typed values
+  // are read (IEditController::getParamValueByString): into `normalized`,
+  // clamped to the range as the host's are; false, leaving it alone, for a
+  // text that does not read.
+  virtual bool readText(int id, const char* text, double& normalized) = 0;
+
+  // The panel's size in percent (100, 125, 150 or 200, on top of the host's
+  // content scale), kept with the controller's own state; and the size the
+  // panel has now taken.
+  virtual int editorSize() = 0;
+  virtual void setEditorSize(int percent) = 0;
+
   // Whether any saved parameter differs from the chosen preset's value (the
   // preset parameter's value), as the parameter's text shows it.
   virtual bool presetModified() = 0;

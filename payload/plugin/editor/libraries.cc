@@ -80,7 +80,14 @@ bool findXcb(LibraryHandle& lib, XcbFunctions& f) {
          lib.find(f.internAtom, "xcb_intern_atom") &&
          lib.find(f.internAtomReply, "xcb_intern_atom_reply") &&
          lib.find(f.changeProperty, "xcb_change_property") &&
-         lib.find(f.sendEvent, "xcb_send_event");
+         lib.find(f.sendEvent, "xcb_send_event") &&
+         lib.find(f.changeWindowAttributes, "xcb_change_window_attributes") &&
+         lib.find(f.setInputFocus, "xcb_set_input_focus") &&
+         lib.find(f.getKeyboardMapping, "xcb_get_keyboard_mapping") &&
+         lib.find(f.getKeyboardMappingReply,
+                  "xcb_get_keyboard_mapping_reply") &&
+         lib.find(f.getKeyboardMappingKeysyms,
+                  "xcb_get_keyboard_mapping_keysyms");
 }
 
 bool findCairo(LibraryHandle& lib, CairoFunctions& f) {
@@ -115,6 +122,8 @@ bool findCairo(LibraryHandle& lib, CairoFunctions& f) {
          lib.find(f.stroke, "cairo_stroke") &&
          lib.find(f.setSourceRgb, "cairo_set_source_rgb") &&
          lib.find(f.setSourceSurface, "cairo_set_source_surface") &&
+         lib.find(f.getSource, "cairo_get_source") &&
+         lib.find(f.patternSetFilter, "cairo_pattern_set_filter") &&
          lib.find(f.setOperator, "cairo_set_operator") &&
          lib.find(f.setLineWidth, "cairo_set_line_width") &&
          lib.find(f.setLineCap, "cairo_set_line_cap") &&

@@ -39,6 +39,11 @@ struct XcbFunctions {
   decltype(&::xcb_intern_atom_reply) internAtomReply;
   decltype(&::xcb_change_property) changeProperty;
   decltype(&::xcb_send_event) sendEvent;
+  decltype(&::xcb_change_window_attributes) changeWindowAttributes;
+  decltype(&::xcb_set_input_focus) setInputFocus;
+  decltype(&::xcb_get_keyboard_mapping) getKeyboardMapping;
+  decltype(&::xcb_get_keyboard_mapping_reply) getKeyboardMappingReply;
+  decltype(&::xcb_get_keyboard_mapping_keysyms) getKeyboardMappingKeysyms;
 };
 
 // The functions of cairo the editor calls.
@@ -75,6 +80,8 @@ struct CairoFunctions {
   decltype(&::cairo_stroke) stroke;
   decltype(&::cairo_set_source_rgb) setSourceRgb;
   decltype(&::cairo_set_source_surface) setSourceSurface;
+  decltype(&::cairo_get_source) getSource;
+  decltype(&::cairo_pattern_set_filter) patternSetFilter;
   decltype(&::cairo_set_operator) setOperator;
   decltype(&::cairo_set_line_width) setLineWidth;
   decltype(&::cairo_set_line_cap) setLineCap;

@@ -1,6 +1,7 @@
 #include "plugin/editor/panel.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "plugin/editor/stroke_font.h"
@@ -20,7 +21,36 @@ constexpr double kKnobSweep = 1.5 * kPi;
 bool takesInput(ViewKind kind) {
   return kind == ViewKind::kKnob || kind == ViewKind::kSwitch ||
          kind == ViewKind::kButton || kind == ViewKind::kStepper ||
-         kind == ViewKind::kArea;
+         kind == ViewKind::kArea || kind == ViewKind::kValue;
+}
+
+// Writes `character` as UTF-8 into `out` (at least 4 bytes); its length.
+int utf8Of(std::uint32_t character, char* out) {
+  if (character < 0x80) {
+    out[0] = static_cast<char>(character);
+    return 1;
+  }
+  out[0] = static_cast<char>(0xC0 | (character >> 6));
+  out[1] = static_cast<char>(0x80 | (character & 0x3F));
+  return 2;
+}
+
+// The length of the character before byte `at` of `text`, and of the one
+// at it.
+int lengthBefore(const char* text, int at) {
+  int length = 0;
+  while (at - length > 0) {
+    ++length;
+    if ((text[at - length] & 0xC0) != 0x80) break;
+  }
+  return length;
+}
+
+int lengthAt(const char* text, int at) {
+  if (text[at] == '\0') return 0;
+  int length = 1;
+  while ((text[at + length] & 0xC0) == 0x80) ++length;
+  return length;
 }
 
 // Whether a view of `kind` draws its parameter's value. The meter and the
@@ -95,12 +125,48 @@ Panel::Panel(const CairoFunctions& cairo, EditTarget& target)
   updateWave();
 }
 
-void Panel::setScale(int scale) {
-  scale_ = scale == 2 ? 2 : 1;
+void Panel::setScale(int contentScale) {
+  contentScale_ = contentScale == 2 ? 2 : 1;
+  setSize(size_);
+}
+
+bool Panel::isSize(int percent) {
+  for (int size : kSizes) {
+    if (size == percent) return true;
+  }
+  return false;
+}
+
+void Panel::setSize(int percent) {
+  size_ = isSize(percent) ? percent : 100;
+  scale_ = contentScale_ * size_ / 100.0;
   meterPixels_ = meterPixelsFor(meterDb_);
   dotsStale_ = true;
   updateWave();
   markAll();
+}
+
+int Panel::widthAt(int percent) const {
+  return layout::kPanelWidth * contentScale_ * percent / 100;
+}
+
+int Panel::heightAt(int percent) const {
+  return layout::kPanelHeight * contentScale_ * percent / 100;
+}
+
+int Panel::takeSizeRequest() {
+  const int request = sizeRequest_;
+  sizeRequest_ = 0;
+  return request;
+}
+
+PixelRect Panel::pixelsOf(double x, double y, double width,
+                          double height) const {
+  const int left = static_cast<int>(std::floor(x * scale_));
+  const int top = static_cast<int>(std::floor(y * scale_));
+  const int right = static_cast<int>(std::ceil((x + width) * scale_));
+  const int bottom = static_cast<int>(std::ceil((y + height) * scale_));
+  return {left, top, right - left, bottom - top};
 }
 
 void Panel::markAll() {
@@ -109,8 +175,8 @@ void Panel::markAll() {
 }
 
 void Panel::markView(int index) {
-  const View& v = kViews[index];
-  dirty_.add({v.x * scale_, v.y * scale_, v.width * scale_, v.height * scale_});
+  const View& v = index == kSizeControl ? kSizeButton : kViews[index];
+  dirty_.add(pixelsOf(v.x, v.y, v.width, v.height));
 }
 
 void Panel::markParameter(int id) {
@@ -122,6 +188,11 @@ void Panel::markParameter(int id) {
 }
 
 void Panel::refresh(double seconds) {
+  now_ = seconds;
+  if (refused_ && seconds - refusedAt_ >= kRefusalSeconds) {
+    refused_ = false;
+    markView(field_);
+  }
   const int meter = meterParameter();
   for (int id = 0; id < kParameterCount; ++id) {
     if (id != meter) note(id, target_.value(id));
@@ -238,6 +309,10 @@ void Panel::showLevel(double peak, double seconds) {
 int Panel::controlAt(int x, int y) const {
   const double ux = static_cast<double>(x) / scale_;
   const double uy = static_cast<double>(y) / scale_;
+  const View& b = kSizeButton;
+  if (ux >= b.x && ux < b.x + b.width && uy >= b.y && uy < b.y + b.height) {
+    return kSizeControl;
+  }
   for (int i = layout::kViewCount - 1; i >= 0; --i) {
     const View& v = kViews[i];
     if (takesInput(v.kind) && ux >= v.x && ux < v.x + v.width && uy >= v.y &&
@@ -284,7 +359,20 @@ void Panel::step(const View& view, int direction, bool shift) {
 
 void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
   const int index = controlAt(x, y);
-  if (index < 0 || dragView_ >= 0) return;
+  if (dragView_ >= 0) return;
+  // A press anywhere but on the open field closes it, its value as it was.
+  if (editing() && index != field_) closeField();
+  if (index < 0) return;
+  if (index == kSizeControl) {
+    if (button != Button::kLeft) return;
+    int next = kSizes[0];
+    for (int i = 0; i + 1 < static_cast<int>(sizeof kSizes / sizeof *kSizes);
+         ++i) {
+      if (kSizes[i] == size_) next = kSizes[i + 1];
+    }
+    sizeRequest_ = next;
+    return;
+  }
   const View& view = kViews[index];
   const int id = view.parameter;
   if (button == Button::kWheelUp || button == Button::kWheelDown) {
@@ -316,8 +404,11 @@ void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
     case ViewKind::kArea:
       gesture(id, values_[id] >= 0.5 ? 0.0 : 1.0);
       break;
+    case ViewKind::kValue:
+      if (index != field_) openField(index);
+      break;
     case ViewKind::kStepper: {
-      const int ux = x / scale_ - view.x;
+      const double ux = x / scale_ - view.x;
       if (ux < kStepperArrowWidth) {
         step(view, -1, false);
       } else if (ux >= view.width - kStepperArrowWidth) {
@@ -355,6 +446,146 @@ void Panel::cancelGesture() {
   dragView_ = -1;
 }
 
+void Panel::openField(int index) {
+  closeField();
+  if (index < 0 || index >= layout::kViewCount ||
+      kViews[index].kind != ViewKind::kValue) {
+    return;
+  }
+  field_ = index;
+  char text[64];
+  fullText(index, text, sizeof text);
+  int length = static_cast<int>(std::strlen(text));
+  if (length > kFieldBytes) {
+    length = kFieldBytes;
+    while (length > 0 && (text[length] & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(fieldText_, text, length);
+  fieldText_[length] = '\0';
+  cursor_ = length;
+  selected_ = true;
+  refused_ = false;
+  markView(index);
+}
+
+void Panel::closeField() {
+  if (field_ < 0) return;
+  markView(field_);
+  field_ = -1;
+  fieldText_[0] = '\0';
+  cursor_ = 0;
+  selected_ = refused_ = false;
+}
+
+void Panel::insert(std::uint32_t character) {
+  // Printable Latin-1, as the parameters' texts have it (the degree sign
+  // among them).
+  const bool printable = (character >= 0x20 && character < 0x7F) ||
+                         (character >= 0xA0 && character <= 0xFF);
+  if (!printable) return;
+  if (selected_) {
+    fieldText_[0] = '\0';
+    cursor_ = 0;
+    selected_ = false;
+  }
+  char bytes[4];
+  const int length = utf8Of(character, bytes);
+  const int used = static_cast<int>(std::strlen(fieldText_));
+  if (used + length > kFieldBytes) {
+    // More than the field holds: refused as text that does not read.
+    refused_ = true;
+    refusedAt_ = now_;
+    return;
+  }
+  std::memmove(fieldText_ + cursor_ + length, fieldText_ + cursor_,
+               used - cursor_ + 1);
+  std::memcpy(fieldText_ + cursor_, bytes, length);
+  cursor_ += length;
+}
+
+bool Panel::takeField() {
+  const int id = kViews[field_].parameter;
+  double normalized = 0;
+  if (!target_.readText(id, fieldText_, normalized)) {
+    refused_ = true;
+    refusedAt_ = now_;
+    markView(field_);
+    return false;
+  }
+  gesture(id, normalized);
+  return true;
+}
+
+bool Panel::key(Key key, std::uint32_t character, bool shift) {
+  if (field_ < 0) return false;
+  markView(field_);
+  refused_ = false;
+  const int used = static_cast<int>(std::strlen(fieldText_));
+  switch (key) {
+    case Key::kCharacter:
+      insert(character);
+      break;
+    case Key::kEnter:
+      if (takeField()) closeField();
+      break;
+    case Key::kEscape:
+      closeField();
+      break;
+    case Key::kTab: {
+      if (!takeField()) break;
+      // The next value display in the panel's order, round to the first;
+      // with Shift the one before.
+      const int from = field_;
+      int next = from;
+      do {
+        next =
+            (next + (shift ? layout::kViewCount - 1 : 1)) % layout::kViewCount;
+      } while (kViews[next].kind != ViewKind::kValue);
+      openField(next);
+      break;
+    }
+    case Key::kBackspace:
+    case Key::kDelete: {
+      if (selected_) {
+        fieldText_[0] = '\0';
+        cursor_ = 0;
+        selected_ = false;
+        break;
+      }
+      const int from = key == Key::kBackspace
+                           ? cursor_ - lengthBefore(fieldText_, cursor_)
+                           : cursor_;
+      const int length = key == Key::kBackspace ? cursor_ - from
+                                                : lengthAt(fieldText_, cursor_);
+      std::memmove(fieldText_ + from, fieldText_ + from + length,
+                   used - from - length + 1);
+      cursor_ = from;
+      break;
+    }
+    case Key::kLeft:
+      if (selected_) {
+        cursor_ = 0;
+      } else {
+        cursor_ -= lengthBefore(fieldText_, cursor_);
+      }
+      selected_ = false;
+      break;
+    case Key::kRight:
+      if (!selected_) cursor_ += lengthAt(fieldText_, cursor_);
+      selected_ = false;
+      break;
+    case Key::kHome:
+      cursor_ = 0;
+      selected_ = false;
+      break;
+    case Key::kEnd:
+      cursor_ = used;
+      selected_ = false;
+      break;
+  }
+  return true;
+}
+
 void Panel::draw(cairo_t* cr, const Pictures& pictures,
                  const PixelRect& area) const {
   cairo_.save(cr);
@@ -365,9 +596,13 @@ void Panel::draw(cairo_t* cr, const Pictures& pictures,
   for (int i = 0; i < layout::kViewCount; ++i) {
     const View& v = kViews[i];
     // Strokes of text and anti-aliased edges reach a little beyond.
-    const PixelRect bounds = {(v.x - 2) * scale_, (v.y - 2) * scale_,
-                              (v.width + 4) * scale_, (v.height + 4) * scale_};
+    const PixelRect bounds =
+        pixelsOf(v.x - 2, v.y - 2, v.width + 4, v.height + 4);
     if (overlaps(bounds, area)) drawView(cr, pictures, i, area);
+  }
+  const View& b = kSizeButton;
+  if (overlaps(pixelsOf(b.x - 2, b.y - 2, b.width + 4, b.height + 4), area)) {
+    drawSizeButton(cr);
   }
   cairo_.restore(cr);
 }
@@ -378,7 +613,9 @@ void Panel::drawPicture(cairo_t* cr, const Pictures& pictures,
   const layout::PictureFile& file = layout::kPictureFiles[picture];
   cairo_surface_t* surface = pictures.get(picture);
   cairo_.save(cr);
-  cairo_.translate(cr, x, y);
+  // On whole device pixels, so that edges stay sharp at every size.
+  cairo_.translate(cr, std::round(x * scale_) / scale_,
+                   std::round(y * scale_) / scale_);
   if (surface == nullptr) {
     // A plain shape where the picture should be.
     cairo_.setSourceRgb(cr, 0.25, 0.26, 0.30);
@@ -387,6 +624,8 @@ void Panel::drawPicture(cairo_t* cr, const Pictures& pictures,
     const double scale = pictures.scale();
     cairo_.scale(cr, 1.0 / scale, 1.0 / scale);
     cairo_.setSourceSurface(cr, surface, 0, 0);
+    // Smoothly scaled where the pictures' pixels are not the device's.
+    cairo_.patternSetFilter(cairo_.getSource(cr), CAIRO_FILTER_GOOD);
     cairo_.rectangle(cr, 0, 0, file.width * scale, file.height * scale);
   }
   cairo_.fill(cr);
@@ -478,6 +717,55 @@ void Panel::drawValueText(cairo_t* cr, int index) const {
   cairo_.setSourceRgb(cr, view.colour.red, view.colour.green, view.colour.blue);
   drawText(cairo_, cr, shown.text, view.x + view.width / 2.0,
            view.y + view.height / 2.0, shown.size);
+}
+
+void Panel::drawField(cairo_t* cr, const View& view) const {
+  const layout::Colour& back = refused_ ? kRefusedColour : kFieldColour;
+  cairo_.save(cr);
+  cairo_.setSourceRgb(cr, back.red, back.green, back.blue);
+  cairo_.rectangle(cr, view.x + 2, view.y + 2, view.width - 4, view.height - 4);
+  cairo_.fill(cr);
+  const double size = view.textSize;
+  const double width = textWidth(fieldText_, size);
+  const double left = view.x + view.width / 2.0 - width / 2;
+  const double middle = view.y + view.height / 2.0;
+  if (selected_ && fieldText_[0] != '\0') {
+    cairo_.setSourceRgb(cr, kSelectionColour.red, kSelectionColour.green,
+                        kSelectionColour.blue);
+    cairo_.rectangle(cr, left - 2, middle - size / 2 - 2, width + 4, size + 4);
+    cairo_.fill(cr);
+  }
+  cairo_.setSourceRgb(cr, view.colour.red, view.colour.green, view.colour.blue);
+  drawText(cairo_, cr, fieldText_, view.x + view.width / 2.0, middle, size);
+  if (!selected_) {
+    char before[kFieldBytes + 1];
+    std::memcpy(before, fieldText_, cursor_);
+    before[cursor_] = '\0';
+    const double x = left + textWidth(before, size);
+    cairo_.setLineWidth(cr, 1.0);
+    cairo_.moveTo(cr, x, middle - size / 2 - 1);
+    cairo_.lineTo(cr, x, middle + size / 2 + 1);
+    cairo_.stroke(cr);
+  }
+  cairo_.restore(cr);
+}
+
+void Panel::drawSizeButton(cairo_t* cr) const {
+  const View& b = kSizeButton;
+  cairo_.save(cr);
+  cairo_.setSourceRgb(cr, kFieldColour.red, kFieldColour.green,
+                      kFieldColour.blue);
+  cairo_.rectangle(cr, b.x, b.y, b.width, b.height);
+  cairo_.fill(cr);
+  cairo_.setSourceRgb(cr, b.colour.red, b.colour.green, b.colour.blue);
+  cairo_.setLineWidth(cr, 1.0);
+  cairo_.rectangle(cr, b.x + 0.5, b.y + 0.5, b.width - 1, b.height - 1);
+  cairo_.stroke(cr);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d %%", size_);
+  drawText(cairo_, cr, text, b.x + b.width / 2.0, b.y + b.height / 2.0,
+           b.textSize);
+  cairo_.restore(cr);
 }
 
 void Panel::drawWave(cairo_t* cr, const View& view,
@@ -592,7 +880,11 @@ void Panel::drawView(cairo_t* cr, const Pictures& pictures, int index,
       break;
     case ViewKind::kValue:
       drawPicture(cr, pictures, view.pictures[0], view.x, view.y);
-      drawValueText(cr, index);
+      if (index == field_) {
+        drawField(cr, view);
+      } else {
+        drawValueText(cr, index);
+      }
       break;
     case ViewKind::kStepper:
       drawPicture(cr, pictures, view.pictures[0], view.x, view.y);

@@ -15,6 +15,21 @@ namespace quorvel {
 // A pointer button, as X numbers them.
 enum class Button { kLeft = 1, kWheelUp = 4, kWheelDown = 5 };
 
+// A key as the text field takes it: a character (see Panel::key), or one
+// of the keys that edit or close the field.
+enum class Key {
+  kCharacter,
+  kEnter,
+  kEscape,
+  kTab,
+  kBackspace,
+  kDelete,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+};
+
 // One more than the largest parameter id the layout shows.
 constexpr int layoutParameterCount() {
   int count = 0;
@@ -35,11 +50,27 @@ class Panel {
   Panel(const Panel&) = delete;
   Panel& operator=(const Panel&) = delete;
 
-  // Device pixels per panel unit: 1, or 2 on scaled desktops.
-  void setScale(int scale);
-  int scale() const { return scale_; }
-  int width() const { return layout::kPanelWidth * scale_; }
-  int height() const { return layout::kPanelHeight * scale_; }
+  // The host's content scale: 1, or 2 on scaled desktops.
+  void setScale(int contentScale);
+  int contentScale() const { return contentScale_; }
+  // The panel's own size in percent, on top of the content scale: one of
+  // kSizes (anything else is taken as 100).
+  void setSize(int percent);
+  int size() const { return size_; }
+  // Device pixels per panel unit: the content scale times the size.
+  double scale() const { return scale_; }
+  // The scale of the pictures that serve it: the _2x ones above 1.
+  int pictureScale() const { return scale_ > 1.0 ? 2 : 1; }
+  int width() const { return widthAt(size_); }
+  int height() const { return heightAt(size_); }
+  // The panel's device pixels at size `percent` and the content scale now.
+  int widthAt(int percent) const;
+  int heightAt(int percent) const;
+  // The size the panel's size button asked for since the last call (its
+  // owner asks the host for it, and calls setSize once the host agrees),
+  // or 0.
+  int takeSizeRequest();
+  static bool isSize(int percent);
 
   // Shows every parameter as the target has it now, and the output level
   // at time `seconds` (see showLevel); marks what changed.
@@ -69,8 +100,51 @@ class Panel {
   // Ends a drag in progress, as when the window goes.
   void cancelGesture();
 
-  // The view at (x, y) in device pixels that takes pointer input, or -1.
+  // The text field a click on a value display opens in its place, with
+  // the value's text selected. While it is open, `key` edits it:
+  // `character` (a Unicode code point) for Key::kCharacter; Enter takes the
+  // text through the target's parser as one gesture, Tab (back with Shift)
+  // takes it and opens the next display's; Escape closes it unchanged. A
+  // text the parser refuses changes nothing: the field stays open and shows
+  // kRefusedColour until the next key or kRefusalSeconds. Returns whether
+  // the key was taken: never while no field is open.
+  bool key(Key key, std::uint32_t character, bool shift);
+  // Whether a field is open, which view it is on (-1 for none), and its
+  // text.
+  bool editing() const { return field_ >= 0; }
+  int fieldView() const { return field_; }
+  const char* fieldText() const { return fieldText_; }
+  bool fieldRefused() const { return refused_; }
+  // Opens the field on value display `index`; closes it, leaving the
+  // value alone.
+  void openField(int index);
+  void closeField();
+
+  // The view at (x, y) in device pixels that takes pointer input, or -1;
+  // kSizeControl for the size button.
   int controlAt(int x, int y) const;
+  static constexpr int kSizeControl = layout::kViewCount;
+  // The size button in the header, in panel units: a click on it asks for
+  // the next of kSizes, round to the first.
+  static constexpr layout::View kSizeButton = {
+      layout::ViewKind::kButton,
+      464,
+      12,
+      72,
+      20,
+      -1,
+      {layout::kNoPicture, layout::kNoPicture, layout::kNoPicture},
+      "",
+      9,
+      {0.55, 0.95, 0.75}};
+  static constexpr int kSizes[] = {100, 125, 150, 200};
+  // The text field: bytes of text it holds at most, its colours, and how
+  // long it shows a refusal.
+  static constexpr int kFieldBytes = 32;
+  static constexpr layout::Colour kFieldColour = {0.06, 0.08, 0.08};
+  static constexpr layout::Colour kSelectionColour = {0.16, 0.36, 0.30};
+  static constexpr layout::Colour kRefusedColour = {0.62, 0.10, 0.10};
+  static constexpr double kRefusalSeconds = 2.0;
 
   // The text view `index` (of layout::kViews) shows for its parameter's
   // value now, fitted to the room the view leaves it (see fitText); the
@@ -174,11 +248,33 @@ class Panel {
   void drawKnob(cairo_t* cr, const Pictures& pictures,
                 const layout::View& view) const;
   void drawValueText(cairo_t* cr, int index) const;
+  void drawField(cairo_t* cr, const layout::View& view) const;
+  void drawSizeButton(cairo_t* cr) const;
   int meterPixelsFor(double db) const;
+  // The device pixels an area of panel units covers, rounded outwards.
+  PixelRect pixelsOf(double x, double y, double width, double height) const;
+  // Takes the field's text; false when the parser refused it.
+  bool takeField();
+  // Puts `character` (a code point) at the cursor, in place of the
+  // selection; characters the field cannot hold are left out.
+  void insert(std::uint32_t character);
 
   const CairoFunctions& cairo_;
   EditTarget& target_;
-  int scale_ = 1;
+  int contentScale_ = 1;
+  int size_ = 100;
+  double scale_ = 1.0;
+  int sizeRequest_ = 0;
+  // The open text field: its view (-1 for none), text, cursor (a byte
+  // offset), whether the whole text is selected, whether its text was
+  // refused and when, and the time of the last refresh.
+  int field_ = -1;
+  char fieldText_[kFieldBytes + 1] = {};
+  int cursor_ = 0;
+  bool selected_ = false;
+  bool refused_ = false;
+  double refusedAt_ = 0;
+  double now_ = 0;
   static constexpr int kParameterCount = layoutParameterCount();
   double values_[kParameterCount] = {};
   bool presetModified_ = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -57,6 +58,8 @@ CairoFunctions linkedCairo() {
   f.stroke = &cairo_stroke;
   f.setSourceRgb = &cairo_set_source_rgb;
   f.setSourceSurface = &cairo_set_source_surface;
+  f.getSource = &cairo_get_source;
+  f.patternSetFilter = &cairo_pattern_set_filter;
   f.setOperator = &cairo_set_operator;
   f.setLineWidth = &cairo_set_line_width;
   f.setLineCap = &cairo_set_line_cap;
@@ -139,6 +142,28 @@ std::string readArchive() {
 }
 
 }  // namespace
+
+bool writePictures(const std::string& folder) {
+  static const std::string archive = readArchive();
+  std::filesystem::create_directories(folder);
+  for (int picture = 0; picture < layout::kPictureCount; ++picture) {
+    for (const char* suffix : {"", "_2x"}) {
+      const std::string name =
+          std::string(layout::kPictureFiles[picture].name) + suffix + ".png";
+      const std::string png =
+          tarMember(archive, "./Contents/Resources/" + name);
+      if (png.empty()) return false;
+      std::ofstream out(folder + "/" + name, std::ios::binary);
+      out << png;
+      if (!out) return false;
+    }
+  }
+  return true;
+}
+
+void removePictures(const std::string& folder) {
+  std::filesystem::remove_all(folder);
+}
 
 PictureImage pictureImage(layout::Picture picture, int scale) {
   static const std::string archive = readArchive();

@@ -82,6 +82,24 @@ class StandInTarget : public EditTarget {
     return quorvel::presetModified(settings);
   }
   void idle() override {}
+  bool readText(int id, const char* text, double& normalized) override {
+    // The text as the host's strings hold it: Latin-1 in UTF-16.
+    vst3::char16 wide[128] = {};
+    int n = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+         *c != 0 && n < 127; ++c) {
+      if (*c >= 0xC0 && c[1] != 0) {
+        wide[n++] =
+            static_cast<vst3::char16>(((*c & 0x1F) << 6) | (c[1] & 0x3F));
+        ++c;
+      } else {
+        wide[n++] = *c;
+      }
+    }
+    return quorvel::parse(id, wide, normalized);
+  }
+  int editorSize() override { return editorSize_; }
+  void setEditorSize(int percent) override { editorSize_ = percent; }
 
   // Sets parameter `id` as a host would, unseen by the panel until it
   // refreshes; the preset sets every saved value to its own.
@@ -105,6 +123,7 @@ class StandInTarget : public EditTarget {
 
  private:
   double values_[kIdLimit] = {};
+  int editorSize_ = 100;
   int gainsAsked_ = 0;
   int textId_ = -1;
   std::string text_;
@@ -140,6 +159,12 @@ struct PictureImage {
 };
 
 PictureImage pictureImage(layout::Picture picture, int scale);
+
+// Writes every picture of the bundle (both scales) from the committed
+// archive into `folder`, made for it, as the bundle's Resources folder has
+// them; false on failure. removePictures removes the folder.
+bool writePictures(const std::string& folder);
+void removePictures(const std::string& folder);
 
 // Rows of the tick marks of the meter's scale at `scale`, in device pixels
 // from the picture's top: where the alpha of its rightmost column, which

@@ -7,11 +7,12 @@ namespace quorvel {
 namespace {
 
 // The events the window takes: drawing, the pointer, and its own mapping
-// and parent.
+// and parent; and keys only while the panel's field is open.
 constexpr std::uint32_t kEventMask =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
     XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION |
     XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+constexpr std::uint32_t kFieldEventMask = kEventMask | XCB_EVENT_MASK_KEY_PRESS;
 
 // The XEmbed protocol: the window's _XEMBED_INFO (version, flags), and the
 // _XEMBED messages, whose data32[1] is the message and data32[2] its
@@ -22,6 +23,7 @@ enum XembedMessage : std::uint32_t {
   kEmbeddedNotify = 0,
   kWindowActivate = 1,
   kWindowDeactivate = 2,
+  kRequestFocus = 3,
   kFocusIn = 4,
   kFocusOut = 5,
   kFocusNext = 6,
@@ -37,6 +39,46 @@ Button buttonOf(xcb_button_t detail) { return static_cast<Button>(detail); }
 
 bool shiftHeld(std::uint16_t state) {
   return (state & XCB_MOD_MASK_SHIFT) != 0;
+}
+
+// The key a keysym is to the panel's field, with the character for
+// Key::kCharacter; false for keys the field has no use for (Shift, say).
+bool keyOf(std::uint32_t keysym, Key& key, std::uint32_t& character) {
+  struct Named {
+    std::uint32_t keysym;
+    Key key;
+  };
+  static constexpr Named kNamed[] = {
+      {0xFF0D, Key::kEnter},  {0xFF8D, Key::kEnter},  {0xFF1B, Key::kEscape},
+      {0xFF09, Key::kTab},    {0xFE20, Key::kTab},    {0xFF08, Key::kBackspace},
+      {0xFFFF, Key::kDelete}, {0xFF9F, Key::kDelete}, {0xFF51, Key::kLeft},
+      {0xFF96, Key::kLeft},   {0xFF53, Key::kRight},  {0xFF98, Key::kRight},
+      {0xFF50, Key::kHome},   {0xFF95, Key::kHome},   {0xFF57, Key::kEnd},
+      {0xFF9C, Key::kEnd},
+  };
+  for (const Named& named : kNamed) {
+    if (named.keysym == keysym) {
+      key = named.key;
+      return true;
+    }
+  }
+  key = Key::kCharacter;
+  if (keysym >= 0xFFB0 && keysym <= 0xFFB9) {
+    character = '0' + (keysym - 0xFFB0);
+  } else if (keysym == 0xFFAE || keysym == 0xFFAC) {
+    character = '.';
+  } else if (keysym == 0xFFAD) {
+    character = '-';
+  } else if (keysym == 0xFFAB) {
+    character = '+';
+  } else if ((keysym >= 0x20 && keysym < 0x7F) ||
+             (keysym >= 0xA0 && keysym <= 0xFF)) {
+    // Latin-1 keysyms are their characters.
+    character = keysym;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -85,6 +127,9 @@ bool EditorWindow::open(std::uint32_t parent, int width, int height) {
   xcb_.changeProperty(connection_, XCB_PROP_MODE_REPLACE, window_, xembedInfo_,
                       xembedInfo_, 32, 2, info);
   embedder_ = parent;
+  xembedded_ = false;
+  keyboard_ = false;
+  previousFocus_ = XCB_NONE;
   shown_ = true;
   modal_ = false;
   xcb_.mapWindow(connection_, window_);
@@ -168,6 +213,7 @@ void EditorWindow::close() {
   connection_ = nullptr;
   visual_ = nullptr;
   embedder_ = 0;
+  xembedded_ = keyboard_ = false;
 }
 
 int EditorWindow::fileDescriptor() const {
@@ -223,12 +269,80 @@ bool EditorWindow::takeEvents(Panel& panel) {
         takeXembed(*reinterpret_cast<xcb_client_message_event_t*>(event),
                    panel);
         break;
+      case XCB_KEY_PRESS:
+        // Selected while the field is open; an XEmbed embedder also sends
+        // the keys it has while the window has its focus.
+        if (!modal_) {
+          takeKey(*reinterpret_cast<xcb_key_press_event_t*>(event), panel);
+        }
+        break;
       default:
         break;
     }
     std::free(event);
   }
+  followField(panel);
   return !xcb_.connectionHasError(connection_);
+}
+
+void EditorWindow::takeKey(const xcb_key_press_event_t& event, Panel& panel) {
+  if (!panel.editing()) return;
+  xcb_get_keyboard_mapping_reply_t* mapping = xcb_.getKeyboardMappingReply(
+      connection_, xcb_.getKeyboardMapping(connection_, event.detail, 1),
+      nullptr);
+  if (mapping == nullptr) return;
+  const xcb_keysym_t* keysyms = xcb_.getKeyboardMappingKeysyms(mapping);
+  const int count = mapping->keysyms_per_keycode;
+  const bool shift = shiftHeld(event.state);
+  std::uint32_t keysym = count > 0 ? keysyms[0] : 0;
+  if (shift && count > 1 && keysyms[1] != 0) keysym = keysyms[1];
+  std::free(mapping);
+  Key key;
+  std::uint32_t character = 0;
+  if (keyOf(keysym, key, character)) panel.key(key, character, shift);
+}
+
+void EditorWindow::selectEvents(std::uint32_t mask) {
+  const std::uint32_t values[] = {mask};
+  xcb_.changeWindowAttributes(connection_, window_, XCB_CW_EVENT_MASK, values);
+}
+
+void EditorWindow::followField(const Panel& panel) {
+  if (connection_ == nullptr || panel.editing() == keyboard_) return;
+  keyboard_ = panel.editing();
+  if (keyboard_) {
+    selectEvents(kFieldEventMask);
+    if (xembedded_) {
+      sendXembed(XCB_CURRENT_TIME, kRequestFocus);
+    } else {
+      xcb_get_input_focus_reply_t* focus = xcb_.getInputFocusReply(
+          connection_, xcb_.getInputFocus(connection_), nullptr);
+      previousFocus_ = focus == nullptr ? XCB_NONE : focus->focus;
+      std::free(focus);
+      xcb_.setInputFocus(connection_, XCB_INPUT_FOCUS_PARENT, window_,
+                         XCB_CURRENT_TIME);
+    }
+  } else {
+    selectEvents(kEventMask);
+    if (xembedded_) {
+      // The embedder's focus moves on, and its keys with it.
+      sendXembed(XCB_CURRENT_TIME, kFocusNext);
+    } else {
+      // Back to the window that had it, if the focus is still here.
+      xcb_get_input_focus_reply_t* focus = xcb_.getInputFocusReply(
+          connection_, xcb_.getInputFocus(connection_), nullptr);
+      const bool here = focus != nullptr && focus->focus == window_;
+      std::free(focus);
+      if (here) {
+        const xcb_window_t back =
+            previousFocus_ == XCB_NONE ? embedder_ : previousFocus_;
+        xcb_.setInputFocus(connection_, XCB_INPUT_FOCUS_PARENT, back,
+                           XCB_CURRENT_TIME);
+      }
+    }
+    previousFocus_ = XCB_NONE;
+  }
+  xcb_.flush(connection_);
 }
 
 void EditorWindow::takeXembed(const xcb_client_message_event_t& event,
@@ -239,17 +353,20 @@ void EditorWindow::takeXembed(const xcb_client_message_event_t& event,
     case kEmbeddedNotify:
       // data32[3] is the embedder's window, data32[4] its version.
       if (data[3] != 0) embedder_ = data[3];
+      xembedded_ = true;
       break;
     case kWindowActivate:
     case kWindowDeactivate:
     case kFocusOut:
       // The panel looks the same whether or not the host's window is
-      // active or has the focus, and takes no keys.
+      // active or has the focus; an open field stays open.
       break;
     case kFocusIn:
-      // The focus came in by Tab or Shift+Tab: with nothing here that takes
-      // keys it goes on to the host's next or previous control, so that
-      // the keyboard stays the host's. Given any other way, it is left.
+      // The focus came in by Tab or Shift+Tab: unless the panel's field is
+      // open, nothing here takes keys, so it goes on to the host's next or
+      // previous control and the keyboard stays the host's. Given any other
+      // way, it is left.
+      if (keyboard_) break;
       if (data[2] == kFocusFirst) sendXembed(data[0], kFocusNext);
       if (data[2] == kFocusLast) sendXembed(data[0], kFocusPrev);
       break;

@@ -11,9 +11,9 @@ namespace quorvel {
 
 // The editor's X11 window: a child of the host's window, on a connection to
 // the X server of its own, showing the panel and handing it the pointer
-// input. It speaks XEmbed to hosts that embed that way, and follows a host
-// that hides it or moves it to another parent. All the editor does with the
-// window system is here.
+// input, and the keys while the panel's text field is open. It speaks XEmbed to
+// hosts that embed that way, and follows a host that hides it or moves it to
+// another parent. All the editor does with the window system is here.
 class EditorWindow {
  public:
   explicit EditorWindow(const EditorLibraries& libraries)
@@ -32,9 +32,16 @@ class EditorWindow {
 
   // The connection's file descriptor, readable when events wait.
   int fileDescriptor() const;
-  // Hands every event waiting to `panel`: pointer input, and exposed areas
-  // to draw; false once the connection has failed.
+  // Hands every event waiting to `panel`: pointer input, keys, and exposed
+  // areas to draw; false once the connection has failed.
   bool takeEvents(Panel& panel);
+  // Takes the keyboard while the panel's text field is open, and gives it
+  // back when it closes: an embedder that speaks XEmbed is asked with
+  // REQUEST_FOCUS (and handed it on with FOCUS_NEXT), otherwise the window
+  // takes the X input focus and gives it back to the window that had it.
+  // While no field is open the window selects no keys, so they reach the
+  // host.
+  void followField(const Panel& panel);
   // Gives the window a new size in pixels.
   void resize(int width, int height);
   // Draws the panel's dirty areas and shows them in the window.
@@ -48,6 +55,8 @@ class EditorWindow {
   bool internAtoms();
   void takeXembed(const xcb_client_message_event_t& event, Panel& panel);
   void sendXembed(std::uint32_t time, std::uint32_t message);
+  void takeKey(const xcb_key_press_event_t& event, Panel& panel);
+  void selectEvents(std::uint32_t mask);
 
   const XcbFunctions& xcb_;
   const CairoFunctions& cairo_;
@@ -58,6 +67,12 @@ class EditorWindow {
   xcb_atom_t xembed_ = 0;
   // Where XEmbed messages go: the parent, or the embedder that said so.
   xcb_window_t embedder_ = 0;
+  // An embedder said it speaks XEmbed (EMBEDDED_NOTIFY).
+  bool xembedded_ = false;
+  // The window holds the keyboard for the panel's field, and the window
+  // that had the X input focus before it took it.
+  bool keyboard_ = false;
+  xcb_window_t previousFocus_ = XCB_NONE;
   // False while the host keeps the window unmapped: nothing is drawn, and
   // what needs drawing waits.
   bool shown_ = true;

@@ -39,6 +39,28 @@ static_assert(sizeof(ViewRect) == 16);
 
 class IPlugFrame;
 
+// The virtual key codes of IPlugView::onKeyDown's keyCode, those the editor
+// reads, and the modifier it reads.
+enum VirtualKey : int16 {
+  kKeyBack = 1,
+  kKeyTab = 2,
+  kKeyReturn = 4,
+  kKeyEscape = 6,
+  kKeySpace = 7,
+  kKeyEnd = 9,
+  kKeyHome = 10,
+  kKeyLeft = 11,
+  kKeyRight = 13,
+  kKeyEnter = 19,
+  kKeyDelete = 22,
+  kKeyNumpad0 = 24,
+  kKeyNumpad9 = 33,
+  kKeyAdd = 35,
+  kKeySubtract = 37,
+  kKeyDecimal = 38,
+};
+constexpr int16 kShiftKey = 1 << 0;
+
 class IPlugView : public FUnknown {
  public:
   virtual tresult isPlatformTypeSupported(FIDString type) = 0;
