@@ -73,7 +73,9 @@ int sampleReaching(double at, double start, double perCycle, int low,
 
 }  // namespace
 
-Lfo::Lfo() : tableIncrement_(std::numeric_limits<double>::quiet_NaN()) {}
+Lfo::Lfo() : tableIncrement_(std::numeric_limits<double>::quiet_NaN()) {
+  for (int i = 0; i < kStepCount; ++i) steps_[i] = kDefaultSteps[i];
+}
 
 void Lfo::reset() {
   anchor_ = 0.0;
@@ -124,9 +126,35 @@ std::int64_t Lfo::cycle(int channel) const {
   return placeAt(since_, shift(channel)).cycle;
 }
 
+double Lfo::speedFor(int channel) const {
+  return std::fabs(increment_ + shiftSpeed_[channel]) * sampleRate_;
+}
+
+double Lfo::usedSymmetry(int channel) const {
+  return usableSymmetry(shape_, symmetry_, speedFor(channel));
+}
+
+Contour Lfo::contourFor(int channel) const {
+  return Contour{usedSymmetry(channel), steps_};
+}
+
+bool Lfo::plainSine(int channel) const {
+  return shape_ == Shape::kSine && usedSymmetry(channel) == kEvenSymmetry;
+}
+
+bool Lfo::rateShapesCurve() const {
+  return hasEdges(shape_) ||
+         (symmetry_ != kEvenSymmetry && shape_ != Shape::kRandom);
+}
+
+int Lfo::playingStep() const {
+  return patternStep(channelPhase(0), usedSymmetry(0));
+}
+
 double Lfo::edgeFor(int channel) const {
-  return edgeWidth(smoothing_,
-                   std::fabs(increment_ + shiftSpeed_[channel]) * sampleRate_);
+  const double speed = speedFor(channel);
+  return edgeWidth(shape_, smoothing_, speed,
+                   usableSymmetry(shape_, symmetry_, speed));
 }
 
 void Lfo::followSpeeds(const Motion& motion, int count) {
@@ -140,7 +168,7 @@ void Lfo::followSpeeds(const Motion& motion, int count) {
   const double speeds[2] = {
       offset, offset + (channels_ == 2 ? speedOf(motion.spreads, spread_) : 0.0)};
   if (speeds[0] == shiftSpeed_[0] && speeds[1] == shiftSpeed_[1]) return;
-  const bool edges = hasEdges(shape_);
+  const bool edges = rateShapesCurve();
   const Before was = edges ? before(lastDepth_) : Before{};
   shiftSpeed_[0] = speeds[0];
   shiftSpeed_[1] = speeds[1];
@@ -148,17 +176,24 @@ void Lfo::followSpeeds(const Motion& motion, int count) {
 }
 
 double Lfo::gainNow(int channel, double depth) const {
-  if (shape_ == Shape::kSine) return gainAt(channelPhase(channel), depth);
+  if (plainSine(channel)) return gainAt(channelPhase(channel), depth);
   const Place place = placeAt(since_, shift(channel));
+  const bool random = shape_ == Shape::kRandom;
   return shapeGain(shape_, place.phase, depth, edgeFor(channel),
-                   randomLevel(place.cycle),
-                   randomLevel(addCycles(place.cycle, 1)));
+                   random ? randomLevel(place.cycle) : 0.0,
+                   random ? randomLevel(addCycles(place.cycle, 1)) : 0.0,
+                   contourFor(channel));
+}
+
+bool Lfo::channelsAlike() const {
+  return channels_ == 2 && spread_ == 0.0 && shiftSpeed_[0] == shiftSpeed_[1];
 }
 
 Lfo::Before Lfo::before(double depth) const {
   Before before{};
+  const bool alike = channelsAlike();
   for (int c = 0; c < channels_; ++c) {
-    before.gain[c] = gainNow(c, depth);
+    before.gain[c] = c == 1 && alike ? before.gain[0] : gainNow(c, depth);
     before.heard[c] =
         clampGain(before.gain[c] + (leadLeft_[c] > 0 ? lead_[c] : 0.0));
   }
@@ -166,8 +201,10 @@ Lfo::Before Lfo::before(double depth) const {
 }
 
 void Lfo::leadFrom(const Before& before, double depth) {
+  const bool alike = channelsAlike();
+  double after = 0.0;
   for (int c = 0; c < channels_; ++c) {
-    const double after = gainNow(c, depth);
+    if (c == 0 || !alike) after = gainNow(c, depth);
     // A curve that moved by less than a trace keeps any lead it had.
     if (std::fabs(before.gain[c] - after) <= kTrace) continue;
     lead_[c] = before.heard[c] - after;
@@ -203,8 +240,9 @@ void Lfo::anchorHere() {
 
 void Lfo::setIncrement(double cyclesPerSample) {
   if (cyclesPerSample == increment_) return;
-  // The 1 ms an edge takes at the least is another share of the cycle.
-  const bool edges = hasEdges(shape_);
+  // The 1 ms an edge takes at the least is another share of the cycle, and
+  // the symmetry may narrow otherwise.
+  const bool edges = rateShapesCurve();
   const Before was = edges ? before(lastDepth_) : Before{};
   anchorHere();
   increment_ = cyclesPerSample;
@@ -252,6 +290,32 @@ void Lfo::changeSpread(double cycles, double depth, bool smooth) {
   spreadCos_ = std::cos(kTwoPi * cycles);
   spreadSin_ = std::sin(kTwoPi * cycles);
   if (smooth) leadFrom(was, depth);
+}
+
+void Lfo::changeSymmetry(double share, double depth, bool smooth) {
+  const Before was = smooth ? before(depth) : Before{};
+  symmetry_ = share;
+  if (smooth) leadFrom(was, depth);
+}
+
+void Lfo::changeStep(int step, double level, double depth, bool smooth) {
+  // Only the playing step and its neighbours shape the gain now: a change
+  // to any other is heard through its edges when it comes, so the gains
+  // before and after need not be worked out (the lead is cheap when a step
+  // is automated densely).
+  bool near = false;
+  if (smooth && shape_ == Shape::kPattern) {
+    const double clock = placeAt(since_, 0.0).phase;
+    for (int c = 0; c < (channelsAlike() ? 1 : channels_); ++c) {
+      const int playing =
+          patternStep(wrap(clock + shift(c)), usedSymmetry(c));
+      const int apart = (step - playing + kStepCount) % kStepCount;
+      if (apart <= 1 || apart == kStepCount - 1) near = true;
+    }
+  }
+  const Before was = near ? before(depth) : Before{};
+  steps_[step] = level;
+  if (near) leadFrom(was, depth);
 }
 
 void Lfo::prepareCell() {
@@ -339,7 +403,12 @@ template <typename Sample>
 bool Lfo::fillCurve(int count, double depth, const Sample* halfDepths,
                     const Sample* cosTable, const Sample* sinTable,
                     Curve<Sample>& out) {
-  if (leading() || shape_ != Shape::kSine) return false;
+  // The curve's phase turns at the clock's speed alone.
+  if (leading() || shape_ != Shape::kSine ||
+      usableSymmetry(shape_, symmetry_, std::fabs(increment_) * sampleRate_) !=
+          kEvenSymmetry) {
+    return false;
+  }
   shiftSpeed_[0] = shiftSpeed_[1] = 0.0;
   prepareCell();
   const int first = static_cast<int>(since_ % kCell);
@@ -406,7 +475,9 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
   firstCycle = addCycles(anchorCycle_, firstCycle);
   const double increment = increment_;
   const double perCycle = 1.0 / increment;
-  const double width = edgeFor(channel);
+  const double speed = speedFor(channel);
+  const Contour contour{usableSymmetry(shape_, symmetry_, speed), steps_};
+  const double width = edgeWidth(shape_, smoothing_, speed, contour.symmetry);
   // Levels to gains: gain = offset + scale * level, or a depth per sample
   // afterwards.
   const double scale = halfDepths == nullptr ? depth : 1.0;
@@ -415,36 +486,56 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
 
   int m = first;
   double whole = floorOf(start + m * increment);
+  // Fills `piece` of the cycle `whole` from sample m on, up to its end (the
+  // cycle's end for its `last` piece).
+  const auto fill = [&](const Piece& piece, bool last) {
+    const double pieceEnd = last ? 1.0 : piece.end;
+    const int stop = sampleReaching(whole + pieceEnd, start, perCycle, m, end);
+    if (stop == m) return;
+    // Anchored at the piece's first sample in this cell.
+    const int from = sampleReaching(whole + piece.start, start, perCycle, 0, m);
+    const double into = start + from * increment - whole - piece.start;
+    Sample* to = out + (m - first);
+    if (piece.width > 0.0) {
+      fillEdge(to, stop - m, m - from,
+               static_cast<Sample>(piece.into + into / piece.width),
+               static_cast<Sample>(increment / piece.width),
+               static_cast<Sample>(offset + scale * piece.from),
+               static_cast<Sample>(scale * piece.change));
+    } else {
+      fillRun(to, stop - m, m - from,
+              static_cast<Sample>(offset +
+                                  scale * (piece.from + piece.change * into)),
+              static_cast<Sample>(scale * piece.change * increment));
+    }
+    m = stop;
+  };
   while (m < end) {
-    const std::int64_t cycle =
-        addCycles(firstCycle, static_cast<std::int64_t>(whole));
-    Piece pieces[kMostPieces];
-    const int pieceCount = cyclePieces(
-        shape_, width, random ? randomLevel(cycle) : 0.0,
-        random ? randomLevel(addCycles(cycle, 1)) : 0.0, pieces);
-    for (int i = 0; i < pieceCount && m < end; ++i) {
-      const Piece& piece = pieces[i];
-      const double pieceEnd = i + 1 == pieceCount ? 1.0 : piece.end;
-      const int stop = sampleReaching(whole + pieceEnd, start, perCycle, m, end);
-      if (stop == m) continue;
-      // Anchored at the piece's first sample in this cell.
-      const int from =
-          sampleReaching(whole + piece.start, start, perCycle, 0, m);
-      const double into = start + from * increment - whole - piece.start;
-      Sample* to = out + (m - first);
-      if (piece.width > 0.0) {
-        fillEdge(to, stop - m, m - from,
-                 static_cast<Sample>(into / piece.width),
-                 static_cast<Sample>(increment / piece.width),
-                 static_cast<Sample>(offset + scale * piece.from),
-                 static_cast<Sample>(scale * piece.change));
-      } else {
-        fillRun(to, stop - m, m - from,
-                static_cast<Sample>(offset +
-                                    scale * (piece.from + piece.change * into)),
-                static_cast<Sample>(scale * piece.change * increment));
+    if (shape_ == Shape::kPattern) {
+      // Only the steps the stretch plays are planned, from the one playing
+      // an edge's width before sample m: a step's pieces start half an edge
+      // before it at the earliest.
+      const double back = start + m * increment - whole - width;
+      for (int step = back <= 0.0   ? 0
+                      : back >= 1.0 ? kStepCount - 1
+                                    : patternStep(back, contour.symmetry);
+           step < kStepCount && m < end; ++step) {
+        Piece pieces[kMostStepPieces];
+        const int pieceCount = stepPieces(step, width, contour, pieces);
+        for (int i = 0; i < pieceCount && m < end; ++i) {
+          fill(pieces[i], step + 1 == kStepCount && i + 1 == pieceCount);
+        }
       }
-      m = stop;
+    } else {
+      const std::int64_t cycle =
+          addCycles(firstCycle, static_cast<std::int64_t>(whole));
+      Piece pieces[kMostPieces];
+      const int pieceCount = cyclePieces(
+          shape_, width, random ? randomLevel(cycle) : 0.0,
+          random ? randomLevel(addCycles(cycle, 1)) : 0.0, pieces, contour);
+      for (int i = 0; i < pieceCount && m < end; ++i) {
+        fill(pieces[i], i + 1 == pieceCount);
+      }
     }
     // On to the cycle of the next sample, which may be more than one on.
     const double next = floorOf(start + m * increment);
@@ -483,16 +574,18 @@ void Lfo::fillSampleBySample(int count, double depth, const Sample* halfDepths,
     for (int c = 0; c < channels; ++c) {
       const double shifted = phase + (c == 0 ? offset : offset + spread);
       double gain = 0.0;
-      if (shape_ == Shape::kSine) {
+      const double speed = std::fabs(increment + speeds[c]) * sampleRate_;
+      const double symmetry = usableSymmetry(shape_, symmetry_, speed);
+      if (shape_ == Shape::kSine && symmetry == kEvenSymmetry) {
         gain = gainAt(shifted, d);
       } else {
         const double whole = floorOf(shifted);
         const std::int64_t cycle =
             addCycles(cycles, static_cast<std::int64_t>(whole));
-        const double speed = std::fabs(increment + speeds[c]) * sampleRate_;
         gain = shapeGain(shape_, shifted - whole, d,
-                         edgeWidth(smoothing, speed), randomLevel(cycle),
-                         randomLevel(addCycles(cycle, 1)));
+                         edgeWidth(shape_, smoothing, speed, symmetry),
+                         randomLevel(cycle), randomLevel(addCycles(cycle, 1)),
+                         Contour{symmetry, steps_});
       }
       out[c][k] = static_cast<Sample>(gain);
     }
@@ -525,24 +618,21 @@ int Lfo::fillGains(int count, double depth, const Sample* halfDepths,
                          : 1;
   if (needsSamples(motion)) {
     fillSampleBySample(count, depth, halfDepths, motion, arrays, out);
-  } else if (shape_ == Shape::kSine) {
-    prepareCell();
-    const int first = static_cast<int>(since_ % kCell);
-    const Sample* cosTable;
-    const Sample* sinTable;
-    if constexpr (sizeof(Sample) == sizeof(float)) {
-      cosTable = cosTable32_ + first;
-      sinTable = sinTable32_ + first;
-    } else {
-      cosTable = cosTable_ + first;
-      sinTable = sinTable_ + first;
-    }
-    for (int c = 0; c < arrays; ++c) {
-      fillSineGains(count, depth, halfDepths, cosTable, sinTable, c, out[c]);
-    }
   } else {
     for (int c = 0; c < arrays; ++c) {
-      fillPieces(count, depth, halfDepths, c, out[c]);
+      if (!plainSine(c)) {
+        fillPieces(count, depth, halfDepths, c, out[c]);
+        continue;
+      }
+      prepareCell();
+      const int first = static_cast<int>(since_ % kCell);
+      if constexpr (sizeof(Sample) == sizeof(float)) {
+        fillSineGains(count, depth, halfDepths, cosTable32_ + first,
+                      sinTable32_ + first, c, out[c]);
+      } else {
+        fillSineGains(count, depth, halfDepths, cosTable_ + first,
+                      sinTable_ + first, c, out[c]);
+      }
     }
   }
   for (int c = 0; c < arrays; ++c) addLead(c, count, out[c]);

@@ -9,9 +9,9 @@ namespace quorvel {
 
 // The tremolo's oscillator: a phase in cycles, and the gains
 //   1 - depth * (1 - level(shape, phase))
-// it gives each channel, sample by sample (for Sine, level = (1 + cos(2 pi
-// phase)) / 2). The left channel's phase is the clock's plus Offset, the
-// right's that plus Spread; a mono bus has only the left.
+// it gives each channel, sample by sample (for Sine at Symmetry 0.5, level =
+// (1 + cos(2 pi phase)) / 2). The left channel's phase is the clock's plus
+// Offset, the right's that plus Spread; a mono bus has only the left.
 //
 // While the increment stays the same, the clock's phase of the sample `m`
 // samples after the anchor (the last change) is anchor + m * increment,
@@ -22,14 +22,14 @@ namespace quorvel {
 // and sine are its cell's turned by a table of rotations, a handful of
 // multiplications a sample. A cell's own cosine and sine are the previous
 // cell's turned once more, and worked out afresh every kExactCells cells.
-// The other shapes are planned cell by cell from the exact phase at the
-// cell's start: their pieces (lines, holds and edges) are filled in with
-// vector loops. All of it depends only on the sample's place after the
+// The other shapes, and Sine at any other Symmetry, are planned cell by
+// cell from the exact phase at the cell's start: their pieces (lines, holds
+// and edges) are filled in with vector loops. All of it depends only on the sample's place after the
 // anchor, so the sound is the same however the host cuts its blocks.
 //
 // When the phase is moved (the song relocated), or the shape, Smoothing,
-// Offset or Spread jump, each channel's gain is led from the old curve to
-// the new one over the ramp instead of jumping.
+// Offset, Spread, Symmetry or a step's level jump, each channel's gain is
+// led from the old curve to the new one over the ramp instead of jumping.
 class Lfo {
  public:
   static constexpr int kCell = 512;
@@ -114,6 +114,21 @@ class Lfo {
   void setSpread(double cycles, double depth, bool smooth) {
     if (cycles != spread_) changeSpread(cycles, depth, smooth);
   }
+  // Symmetry, the share of each cycle above the middle of the swing (0.1
+  // to 0.9, narrowed as usableSymmetry narrows it), and the level (0 to 1)
+  // of the Pattern's step `step` (0 to kStepCount - 1); led as moveTo leads.
+  void setSymmetry(double share, double depth, bool smooth) {
+    if (share != symmetry_) changeSymmetry(share, depth, smooth);
+  }
+  void setStepLevel(int step, double level, double depth, bool smooth) {
+    if (step >= 0 && step < kStepCount && level != steps_[step]) {
+      changeStep(step, level, depth, smooth);
+    }
+  }
+  // The symmetry `channel` uses now (usableSymmetry), and the Pattern's step
+  // the left channel plays at the next sample (patternStep).
+  double usedSymmetry(int channel) const;
+  int playingStep() const;
 
   // A moved gain is still on its way to the curve: on some channel, for at
   // least leadLeft() more samples (where the first lead ends).
@@ -160,6 +175,17 @@ class Lfo {
   void changeSmoothing(double smoothing, double depth, bool smooth);
   void changeOffset(double cycles, double depth, bool smooth);
   void changeSpread(double cycles, double depth, bool smooth);
+  void changeSymmetry(double share, double depth, bool smooth);
+  void changeStep(int step, double level, double depth, bool smooth);
+  // The speed `channel`'s phase turns at, in cycles per second.
+  double speedFor(int channel) const;
+  // Symmetry and the steps as `channel`'s shape takes them at its speed.
+  Contour contourFor(int channel) const;
+  // Whether `channel` turns the plain cosine (Sine at symmetry 0.5).
+  bool plainSine(int channel) const;
+  // Whether a change of the rate changes the curve: edges 1 ms wide, or a
+  // symmetry that narrows.
+  bool rateShapesCurve() const;
   Place placeAt(std::int64_t since, double shift) const;
   double shift(int channel) const;
   // The width of `channel`'s edges: 1 ms at the least at the speed its phase
@@ -177,6 +203,9 @@ class Lfo {
     double heard[2];
   };
   Before before(double depth) const;
+  // Whether both channels are on one curve: two channels, no Spread, and
+  // their phases turning alike.
+  bool channelsAlike() const;
   void leadFrom(const Before& before, double depth);
   void clearLeads();
   void anchorHere();
@@ -228,6 +257,8 @@ class Lfo {
   double spread_ = 0.0;  // cycles
   double spreadCos_ = 1.0;
   double spreadSin_ = 0.0;
+  double symmetry_ = kEvenSymmetry;
+  double steps_[kStepCount];
   // Each channel's phase speed beyond the clock's while Offset and Spread
   // slide, in cycles per sample.
   double shiftSpeed_[2] = {0.0, 0.0};

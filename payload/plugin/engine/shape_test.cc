@@ -21,8 +21,9 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 const char* nameOf(Shape shape) {
-  static const char* const names[] = {"Sine",    "Triangle",  "Square",
-                                      "Ramp Up", "Ramp Down", "Random"};
+  static const char* const names[] = {"Sine",      "Triangle", "Square",
+                                      "Ramp Up",   "Ramp Down", "Random",
+                                      "Pattern"};
   return names[static_cast<int>(shape)];
 }
 
@@ -51,6 +52,8 @@ double formula(Shape shape, double p, double w, double a, double b) {
       return p < 1 - w ? 1 - p / (1 - w) : rise((p - 1 + w) / w);
     case Shape::kRandom:
       return p < 1 - w ? a : a + (b - a) * rise((p - 1 + w) / w);
+    case Shape::kPattern:
+      break;  // pattern_test.cc
   }
   return -1;
 }
