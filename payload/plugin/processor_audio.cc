@@ -181,7 +181,7 @@ int Processor::nextSwitch(const Automation& automation) {
     const int at = automation.lane(id).nextOffset();
     next = at < next ? at : next;
   }
-  for (int id = kFirstStepId; id <= kLastStepId; ++id) {
+  for (int id = kFirstStepId; id <= static_cast<int>(kLastStepId); ++id) {
     const int at = automation.lane(static_cast<ParamId>(id)).nextOffset();
     next = at < next ? at : next;
   }
