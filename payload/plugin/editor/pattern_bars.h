@@ -24,10 +24,10 @@ struct UnitBox {
 class PatternBars {
  public:
   static constexpr int kMostPoints = 1024;
-  // The fill of the bars, and of the step playing now: the display's own
-  // colour, dimmed toward its glass.
-  static constexpr layout::Colour kBarColour = {0.38, 0.24, 0.09};
-  static constexpr layout::Colour kPlayingBarColour = {0.62, 0.38, 0.13};
+  // The fill of the bars, and of the step playing now: the displays' green
+  // of their texts, dimmed toward the glass, under the curve's orange.
+  static constexpr layout::Colour kBarColour = {0.13, 0.30, 0.24};
+  static constexpr layout::Colour kPlayingBarColour = {0.22, 0.50, 0.40};
   // Panel units left clear between neighbouring bars.
   static constexpr double kGap = 1.0;
 
