@@ -85,6 +85,10 @@ class PatternTest : public EditorTest {
     return top;
   }
 
+  // Whether a bar's top row `top` is a full bar's, under the curve at the
+  // top of the box.
+  bool full(int top) const { return top >= top_ && top <= top_ + 4; }
+
   HostWindow window_{panelWidth(), panelHeight()};
   TestFrame frame_{&runLoop_, &window_};
   vst3::IPlugView* view_ = nullptr;
@@ -141,7 +145,7 @@ TEST_F(PatternTest, BarsAreDrawnEditedAndFollowTheHost) {
       if (levels[step] == 0.0) {
         EXPECT_EQ(top, -1) << "a bar for a step that is off";
       } else if (levels[step] == 1.0) {
-        EXPECT_LE(top, top_ + 4);  // its top under the curve
+        EXPECT_TRUE(full(top));
       } else {
         EXPECT_NEAR(top, top_ + (1 - levels[step]) * height_, 1.5);
       }
@@ -161,7 +165,7 @@ TEST_F(PatternTest, BarsAreDrawnEditedAndFollowTheHost) {
   {
     const Image shown = window_.captureWhen(
         [&](const Image& look) { return barTop(look, 3) == top_ + 3; });
-    EXPECT_LE(barTop(shown, 3), top_ + 4) << "step 4 not drawn full";
+    EXPECT_TRUE(full(barTop(shown, 3))) << "step 4 not drawn full";
     for (int step = 0; step < kSteps; ++step) {
       if (step == 3) continue;
       EXPECT_EQ(shown.at(middleOf(step), top_ + height_ / 2) & 0xFFFFFF,
@@ -244,7 +248,7 @@ TEST_F(PatternTest, BarsAreDrawnEditedAndFollowTheHost) {
     if (expected == 0.0) {
       EXPECT_EQ(top, -1);
     } else {
-      EXPECT_LE(top, top_ + 4);
+      EXPECT_TRUE(full(top));
     }
   }
 }
