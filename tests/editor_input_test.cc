@@ -383,8 +383,12 @@ std::pair<int, int> textColumns(const Image& part) {
   return {first, last};
 }
 
-// Preset `index`'s value of the Preset parameter (id 10): entry i of 16.
-double presetValue(int index) { return index / 15.0; }
+// The factory presets, and preset `index`'s value of the Preset parameter
+// (id 10): entry i of kPresets.
+constexpr int kPresets = 21;
+double presetValue(int index) {
+  return static_cast<double>(index) / (kPresets - 1);
+}
 
 TEST_F(EditorTest, PresetsChosenOnThePanelAreEditsTheHostRereadsFromTheTimer) {
   HostWindow window(panelWidth(), panelHeight());
@@ -461,15 +465,15 @@ TEST_F(EditorTest, PresetsChosenOnThePanelAreEditsTheHostRereadsFromTheTimer) {
 
   // Every preset by a click on its name, round to Default after the last:
   // each name as the panel shows it once it chose it.
-  std::vector<Image> names(16);
-  for (int i = 1; i <= 16; ++i) {
-    const int chosen = i % 16;
+  std::vector<Image> names(kPresets);
+  for (int i = 1; i <= kPresets; ++i) {
+    const int chosen = i % kPresets;
     press(("the name, to preset " + std::to_string(chosen)).c_str(), name, 1,
           chosen, shown);
     names[chosen] = shown;
   }
-  for (int a = 0; a < 16; ++a) {
-    for (int b = a + 1; b < 16; ++b) {
+  for (int a = 0; a < kPresets; ++a) {
+    for (int b = a + 1; b < kPresets; ++b) {
       EXPECT_GT(differing(names[a], names[b]), 20)
           << "presets " << a << " and " << b << " look the same";
     }
