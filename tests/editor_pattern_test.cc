@@ -103,8 +103,11 @@ TEST_F(PatternTest, BarsAreDrawnEditedAndFollowTheHost) {
   };
   for (const Share& s : {Share{25}, Share{75}, Share{50}}) {
     SCOPED_TRACE(testing::Message() << "Square at Symmetry " << s.percent);
-    set({{kShape, kSquare}, {kDepth, 1.0}, {kSmoothing, 0.0},
-         {kSymmetry, (s.percent - 10) / 80}, {kCycle, 0.0}});
+    set({{kShape, kSquare},
+         {kDepth, 1.0},
+         {kSmoothing, 0.0},
+         {kSymmetry, (s.percent - 10) / 80},
+         {kCycle, 0.0}});
     const Image shown = window_.capture();
     int loud = 0, columns = 0;
     for (int x = left_ + 3; x < left_ + width_ - 3; ++x) {
@@ -123,19 +126,20 @@ TEST_F(PatternTest, BarsAreDrawnEditedAndFollowTheHost) {
     // No bars but for Pattern.
     int bars = 0;
     for (int y = top_; y < top_ + height_; ++y) {
-      for (int x = left_; x < left_ + width_; ++x) bars += isBar(shown.at(x, y));
+      for (int x = left_; x < left_ + width_; ++x)
+        bars += isBar(shown.at(x, y));
     }
     EXPECT_EQ(bars, 0);
   }
 
   // The steps' levels as the host sets them, drawn as bars; Depth 0 lays
   // the curve flat along the top, clear of them. The sound in step 10.
-  const double levels[kSteps] = {1.0,  0.0, 0.5,  0.25, 0.75, 0.1,
-                                 0.9,  0.0, 0.33, 0.66, 1.0,  0.05,
-                                 0.5,  0.0, 0.2,  0.6};
+  const double levels[kSteps] = {1.0,  0.0,  0.5, 0.25, 0.75, 0.1, 0.9, 0.0,
+                                 0.33, 0.66, 1.0, 0.05, 0.5,  0.0, 0.2, 0.6};
   std::vector<std::pair<vst3::ParamID, double>> values = {
       {kShape, kPattern}, {kDepth, 0.0}, {kCycle, 9.5 / kSteps}};
-  for (int i = 0; i < kSteps; ++i) values.push_back({kFirstStep + i, levels[i]});
+  for (int i = 0; i < kSteps; ++i)
+    values.push_back({kFirstStep + i, levels[i]});
   set(values);
   {
     const Image shown = window_.capture();

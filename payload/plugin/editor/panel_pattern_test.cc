@@ -127,16 +127,17 @@ bool near(std::uint32_t pixel, const layout::Colour& c) {
 }
 
 TEST(PanelTest, BarsAreDrawnAtTheirLevelsThePlayingOneBrighter) {
-  const double levels[kStepCount] = {1.0,  0.0, 0.5,  0.25, 0.75, 0.1,
-                                     0.9,  0.0, 0.33, 0.66, 1.0,  0.05,
-                                     0.5,  0.0, 0.2,  0.6};
+  const double levels[kStepCount] = {1.0, 0.0, 0.5,  0.25, 0.75, 0.1,
+                                     0.9, 0.0, 0.33, 0.66, 1.0,  0.05,
+                                     0.5, 0.0, 0.2,  0.6};
   for (int scale : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << scale);
     StandInTarget target;
     target.set(kShapeId, kPattern);
     // Depth 0: the curve lies flat along the top, clear of the bars.
     target.set(kDepthId, 0.0);
-    for (int i = 0; i < kStepCount; ++i) target.set(kFirstStepId + i, levels[i]);
+    for (int i = 0; i < kStepCount; ++i)
+      target.set(kFirstStepId + i, levels[i]);
     // The sound in step 10.
     target.set(kCycleId, middleOf(9));
     Panel panel(kCairo, target);
@@ -148,9 +149,8 @@ TEST(PanelTest, BarsAreDrawnAtTheirLevelsThePlayingOneBrighter) {
     for (int step = 0; step < kStepCount; ++step) {
       SCOPED_TRACE(testing::Message() << "step " << step + 1);
       const int x = xAt(middleOf(step), scale);
-      const layout::Colour& colour = step == 9
-                                         ? PatternBars::kPlayingBarColour
-                                         : PatternBars::kBarColour;
+      const layout::Colour& colour =
+          step == 9 ? PatternBars::kPlayingBarColour : PatternBars::kBarColour;
       // The bar's top, from the bottom up.
       int top = -1;
       for (int y = yAt(0, scale) - 1; y > yAt(1, scale) + 2 * scale; --y) {
@@ -221,10 +221,10 @@ TEST(PanelTest, AClickOrADragAcrossTheBarsIsOneGesturePerBar) {
   };
   const Case cases[] = {
       {"a click sets the level", {{middleOf(3), 0.8}}, {{3, 0.8, 1}}},
-      {"a click above the top sets it full", {{middleOf(1), 1.07}},
+      {"a click above the top sets it full",
+       {{middleOf(1), 1.07}},
        {{1, 1.0, 1}}},
-      {"a click below the bottom, off", {{middleOf(0), -0.05}},
-       {{0, 0.0, 1}}},
+      {"a click below the bottom, off", {{middleOf(0), -0.05}}, {{0, 0.0, 1}}},
       {"a drag within a bar, one gesture",
        {{middleOf(5) - 0.02, 0.3}, {middleOf(5), 0.4}, {middleOf(5), 0.6}},
        {{5, 0.6, 3}}},
@@ -239,9 +239,11 @@ TEST(PanelTest, AClickOrADragAcrossTheBarsIsOneGesturePerBar) {
        "again begins one",
        {{middleOf(15), 0.5}, {1.1, 0.5}, {middleOf(15), 0.2}},
        {{15, 0.5, 1}, {15, 0.2, 1}}},
-      {"a drag back across the bars", {{middleOf(9), 0.1}, {middleOf(8), 0.2}},
+      {"a drag back across the bars",
+       {{middleOf(9), 0.1}, {middleOf(8), 0.2}},
        {{9, 0.1, 1}, {8, 0.2, 1}}},
-      {"a press beside the bars, nothing", {{-0.01, 0.5}, {middleOf(0), 0.5}},
+      {"a press beside the bars, nothing",
+       {{-0.01, 0.5}, {middleOf(0), 0.5}},
        {}},
   };
   for (int scale : {1, 2}) {
