@@ -340,7 +340,7 @@ TEST_F(EditorTest, TakesAScreenshotOfThePanel) {
   HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
   // Offbeat Chop, then changed: the preset's name shows with its mark.
-  controller_->setParamNormalized(10, 7.0 / 15);
+  controller_->setParamNormalized(10, 7.0 / 20);
   controller_->setParamNormalized(0, (2.5 - 0.1) / 19.9);
   controller_->setParamNormalized(1, 0.72);
   controller_->setParamNormalized(3, 1.0);

@@ -25,6 +25,19 @@ int differingPixels(const Image& a, const Image& b, int x, int y, int width,
   return count;
 }
 
+// Parameter `id`'s information; the controller lists them by index, which
+// differs from the id for the later ids.
+vst3::ParameterInfo infoOf(vst3::IEditController* controller,
+                           vst3::ParamID id) {
+  vst3::ParameterInfo info{};
+  for (int i = 0; i < controller->getParameterCount(); ++i) {
+    controller->getParameterInfo(i, info);
+    if (info.id == id) return info;
+  }
+  ADD_FAILURE() << "no parameter " << id;
+  return vst3::ParameterInfo{};
+}
+
 TEST_F(EditorTest, ChangesFromTheHostShowWithinOneRefresh) {
   HostWindow window(panelWidth(), panelHeight());
   TestFrame frame(&runLoop_, &window);
@@ -74,6 +87,11 @@ TEST_F(EditorTest, ChangesFromTheHostShowWithinOneRefresh) {
       {"Offset shows in its display", 9, 0.0, 0.25,
        uiView("CParamDisplay", "Offset"), nullptr, true},
       {"Offset moves the wave", 9, 0.0, 0.25, wave, nullptr, true},
+      {"Symmetry turns its knob", 12, 0.0, 1.0, uiView("CKnob", "Symmetry"),
+       nullptr, true},
+      {"Symmetry shows in its display", 12, 0.0, 0.25,
+       uiView("CParamDisplay", "Symmetry"), nullptr, true},
+      {"Symmetry changes Square's wave", 12, 0.25, 0.75, wave, nullptr, true},
   };
   // Each case leaves its value as it set it: Depth at 100 % from the
   // first cases on, so that the shapes' curves show.
@@ -106,8 +124,7 @@ TEST_F(EditorTest, ChangesFromTheHostShowWithinOneRefresh) {
     }
     // Only what changed is drawn: nothing outside the parameter's views
     // (and the wave display, for what shapes its curves).
-    vst3::ParameterInfo info{};
-    controller_->getParameterInfo(c.id, info);
+    const vst3::ParameterInfo info = infoOf(controller_, c.id);
     std::vector<UiView> own;
     for (const UiView& v : uiViews()) {
       if (v["control-tag"] == narrow(info.title)) own.push_back(v);
@@ -162,6 +179,7 @@ TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
       {"Smoothing", 7, false, 50, 70}, {"Smoothing", 7, true, 50, 54},
       {"Spread", 8, false, 90, 126},  {"Spread", 8, true, 90, 97},
       {"Offset", 9, false, 180, 252}, {"Offset", 9, true, 180, 194},
+      {"Symmetry", 12, false, 50, 66}, {"Symmetry", 12, true, 50, 53.2},
   };
   for (const Drag& d : drags) {
     SCOPED_TRACE(testing::Message()
@@ -203,7 +221,8 @@ TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
     EXPECT_NEAR(controller_->getParamNormalized(d.id), last, 1e-12);
     if (!d.shift) continue;
 
-    // A double-click sets the default: 50 % for Depth, 0 for the others.
+    // A double-click sets the default: 50 % for Depth and Symmetry, 0 for
+    // the others.
     runLoop_.pump(500);
     edits.clear();
     window.movePointer(x, y);
@@ -212,8 +231,7 @@ TEST_F(EditorTest, GesturesEditThroughTheComponentHandler) {
       window.releaseButton(1);
       runLoop_.pump(30);
     }
-    vst3::ParameterInfo info{};
-    controller_->getParameterInfo(d.id, info);
+    const vst3::ParameterInfo info = infoOf(controller_, d.id);
     ASSERT_FALSE(edits.empty());
     EXPECT_EQ(edits.back().kind, 'e');
     ASSERT_GE(edits.size(), 3u);
@@ -365,8 +383,12 @@ std::pair<int, int> textColumns(const Image& part) {
   return {first, last};
 }
 
-// Preset `index`'s value of the Preset parameter (id 10): entry i of 16.
-double presetValue(int index) { return index / 15.0; }
+// The factory presets, and preset `index`'s value of the Preset parameter
+// (id 10): entry i of kPresets.
+constexpr int kPresets = 21;
+double presetValue(int index) {
+  return static_cast<double>(index) / (kPresets - 1);
+}
 
 TEST_F(EditorTest, PresetsChosenOnThePanelAreEditsTheHostRereadsFromTheTimer) {
   HostWindow window(panelWidth(), panelHeight());
@@ -443,15 +465,15 @@ TEST_F(EditorTest, PresetsChosenOnThePanelAreEditsTheHostRereadsFromTheTimer) {
 
   // Every preset by a click on its name, round to Default after the last:
   // each name as the panel shows it once it chose it.
-  std::vector<Image> names(16);
-  for (int i = 1; i <= 16; ++i) {
-    const int chosen = i % 16;
+  std::vector<Image> names(kPresets);
+  for (int i = 1; i <= kPresets; ++i) {
+    const int chosen = i % kPresets;
     press(("the name, to preset " + std::to_string(chosen)).c_str(), name, 1,
           chosen, shown);
     names[chosen] = shown;
   }
-  for (int a = 0; a < 16; ++a) {
-    for (int b = a + 1; b < 16; ++b) {
+  for (int a = 0; a < kPresets; ++a) {
+    for (int b = a + 1; b < kPresets; ++b) {
       EXPECT_GT(differing(names[a], names[b]), 20)
           << "presets " << a << " and " << b << " look the same";
     }

@@ -145,25 +145,25 @@ TEST_F(WaveTest, CurveFollowsShapeDepthAndSmoothing) {
       {"Sine, Depth 50 %: half as deep", 0.0, 0.5, 0.0,
        [](double p) { return 1 - 0.5 * (1 - std::cos(2 * M_PI * p)) / 2; }, 0,
        0, 0, 0},
-      {"Square: flat at full gain and at silence", 0.4, 1.0, 0.0,
+      {"Square: flat at full gain and at silence", 2.0 / 6, 1.0, 0.0,
        [](double p) { return std::cos(2 * M_PI * p) > 0 ? 1.0 : 0.0; }, 0.22,
        0.28, 0.72, 0.78},
-      {"Square at Depth 50 %", 0.4, 0.5, 0.0,
+      {"Square at Depth 50 %", 2.0 / 6, 0.5, 0.0,
        [](double p) { return std::cos(2 * M_PI * p) > 0 ? 1.0 : 0.5; }, 0.22,
        0.28, 0.72, 0.78},
-      {"Square smoothed 100 %: the sine", 0.4, 1.0, 1.0,
+      {"Square smoothed 100 %: the sine", 2.0 / 6, 1.0, 1.0,
        [](double p) { return 1 - (1 - std::cos(2 * M_PI * p)) / 2; }, 0, 0, 0,
        0},
-      {"Triangle", 0.2, 1.0, 0.0, [](double p) { return std::fabs(1 - 2 * p); },
+      {"Triangle", 1.0 / 6, 1.0, 0.0, [](double p) { return std::fabs(1 - 2 * p); },
        0, 0, 0, 0},
-      {"Ramp Up: from silence to full, then back", 0.6, 1.0, 0.0,
+      {"Ramp Up: from silence to full, then back", 3.0 / 6, 1.0, 0.0,
        [](double p) { return p; }, 0.97, 1.01, 0, 0},
-      {"Ramp Down: from full to silence", 0.8, 1.0, 0.0,
+      {"Ramp Down: from full to silence", 4.0 / 6, 1.0, 0.0,
        [](double p) { return 1 - p; }, 0.97, 1.01, -0.01, 0.03},
       // Random's levels depend on the cycle's number in the song, which the
       // panel cannot know: it shows a level held (0.8), then the edge to the
       // next (0.3).
-      {"Random: a level held through the cycle", 1.0, 1.0, 0.0,
+      {"Random: a level held through the cycle", 5.0 / 6, 1.0, 0.0,
        [](double) { return 0.8; }, 0.97, 1.01, 0, 0},
   };
   for (const Case& c : cases) {
@@ -270,7 +270,7 @@ TEST_F(WaveTest, DotMovesWithTheCyclesPositionAndOnlyItsAreaIsDrawn) {
   const Box box = findBox();
   // Square at full depth: flat at full gain from phase 0 to a quarter and at
   // silence from a quarter to three quarters, where the dots are put.
-  set({{kShape, 0.4}, {kDepth, 1.0}, {kCycle, 0.1}});
+  set({{kShape, 2.0 / 6}, {kDepth, 1.0}, {kCycle, 0.1}});
   const auto square = [](double phase) {
     return std::cos(2 * M_PI * phase) > 0 ? 1.0 : 0.0;
   };

@@ -11,7 +11,16 @@ from .pictures import PICTURES
 # them.
 PARAMETERS = {"Rate": 0, "Depth": 1, "Bypass": 2, "Sync": 3, "Division": 4,
               "Output level": 5, "Shape": 6, "Smoothing": 7, "Spread": 8,
-              "Offset": 9, "Preset": 10, "Cycle position": 11}
+              "Offset": 9, "Preset": 10, "Cycle position": 11,
+              "Symmetry": 12}
+# The Pattern shape's step levels, "Step 1" to "Step 16", ids 13 to 28:
+# no view of their own, the wave display shows them as bars when Shape is
+# Pattern (its entry PATTERN_ENTRY).
+FIRST_STEP = 13
+STEP_COUNT = 16
+PARAMETERS.update({f"Step {i + 1}": FIRST_STEP + i for i in range(STEP_COUNT)})
+SHAPE_PARAMETER = "Shape"
+PATTERN_ENTRY = 6
 # The parameter that chooses a factory preset: its display also says
 # whether the values differ from the chosen preset's.
 PRESET_PARAMETER = "Preset"
@@ -230,6 +239,14 @@ def editor_layout_header():
         "// The parameter that chooses a factory preset: its display also",
         "// says whether the values differ from the chosen preset's.",
         f"constexpr int kPresetParameter = {PARAMETERS[PRESET_PARAMETER]};",
+        "",
+        "// The Shape parameter and its Pattern entry, and the Pattern's step",
+        "// levels (ids kFirstStepParameter on): when Shape is Pattern, the",
+        "// wave display shows them as bars and edits them.",
+        f"constexpr int kShapeParameter = {PARAMETERS[SHAPE_PARAMETER]};",
+        f"constexpr int kPatternEntry = {PATTERN_ENTRY};",
+        f"constexpr int kFirstStepParameter = {FIRST_STEP};",
+        f"constexpr int kStepParameterCount = {STEP_COUNT};",
         "",
         "// The right channel's curve on the wave display; the left's is in",
         "// the display's own colour.",

@@ -9,9 +9,9 @@ HEADER_HEIGHT = 44
 # The knobs, by parameter title and the centre of the knob; each has its
 # title above and its value's display below, and the background has a
 # recessed well behind it.
-KNOBS = (("Rate", (80, 126)), ("Depth", (250, 286)),
-         ("Smoothing", (390, 286)), ("Spread", (560, 126)),
-         ("Offset", (560, 286)))
+KNOBS = (("Rate", (80, 126)), ("Depth", (202, 286)),
+         ("Smoothing", (320, 286)), ("Symmetry", (438, 286)),
+         ("Spread", (560, 126)), ("Offset", (560, 286)))
 KNOB_CENTRES = [centre for _, centre in KNOBS]
 KNOB_SIZE = 96
 WELL_RADIUS = 54

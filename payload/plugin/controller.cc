@@ -342,14 +342,25 @@ double Controller::snap(int id, double normalized) {
   return toNormalized(id, snapPlain(id, toPlain(id, normalized)));
 }
 
+double Controller::drawnCyclesPerSecond() const {
+  return plain_[kSyncId] >= 0.5
+             ? kDrawnTempo / 60 /
+                   divisionQuarters(static_cast<int>(plain_[kDivisionId]))
+             : plain_[kRateId];
+}
+
 double Controller::gainAt(int channel, double phase) {
   const auto shape = static_cast<Shape>(static_cast<int>(plain_[kShapeId]));
-  const double cyclesPerSecond =
-      plain_[kSyncId] >= 0.5
-          ? kDrawnTempo / 60 /
-                divisionQuarters(static_cast<int>(plain_[kDivisionId]))
-          : plain_[kRateId];
-  const double edge = edgeWidth(plain_[kSmoothingId] / 100, cyclesPerSecond);
+  const double cyclesPerSecond = drawnCyclesPerSecond();
+  double steps[kStepCount];
+  for (int i = 0; i < kStepCount; ++i) {
+    steps[i] = plain_[kFirstStepId + i] / 100;
+  }
+  const Contour contour = {
+      usableSymmetry(shape, plain_[kSymmetryId] / 100, cyclesPerSecond),
+      steps};
+  const double edge = edgeWidth(shape, plain_[kSmoothingId] / 100,
+                                cyclesPerSecond, contour.symmetry);
   // The channel's own phase, unwrapped: the cycle's, plus Offset, plus
   // Spread on the right; 0 to 2.5 cycles.
   double at =
@@ -359,7 +370,16 @@ double Controller::gainAt(int channel, double phase) {
   const double level = kDrawnRandomLevels[cycle % 4];
   const double next = kDrawnRandomLevels[(cycle + 1) % 4];
   return shapeGain(shape, at - cycle, plain_[kDepthId] / 100, edge, level,
-                   next);
+                   next, contour);
+}
+
+int Controller::stepAt(double phase) {
+  double at =
+      (phase >= 0.0 && phase <= 1.0 ? phase : 0.0) + plain_[kOffsetId] / 360;
+  at -= std::floor(at);
+  return patternStep(at, usableSymmetry(Shape::kPattern,
+                                        plain_[kSymmetryId] / 100,
+                                        drawnCyclesPerSecond()));
 }
 
 double Controller::cyclePhase(double position) {

@@ -109,6 +109,10 @@ class Controller : public vst3::IEditController,
   Controller();
   ~Controller();
 
+  // Cycles a second the panel draws the wave at: Rate, or synced, the
+  // division at kDrawnTempo.
+  double drawnCyclesPerSecond() const;
+
   // EditTarget: the editor's view of the parameters. Its edits take effect
   // here and go on to the host's component handler (if it gave one).
   double value(int id) override;
@@ -118,6 +122,7 @@ class Controller : public vst3::IEditController,
   double snap(int id, double normalized) override;
   double gainAt(int channel, double phase) override;
   double cyclePhase(double position) override;
+  int stepAt(double phase) override;
   void beginEdit(int id) override;
   void performEdit(int id, double normalized) override;
   void endEdit(int id) override;

@@ -34,6 +34,10 @@ class EditTarget {
   // the read-only Cycle position (the left channel's phase, Offset
   // included) reads `position` (normalized).
   virtual double cyclePhase(double position) = 0;
+  // The Pattern's step (0 to 15, Step 1 to Step 16) the left channel plays
+  // at `phase` of the cycle, as gainAt takes it, with the current Symmetry
+  // and Offset, whatever the Shape is.
+  virtual int stepAt(double phase) = 0;
 
   virtual void beginEdit(int id) = 0;
   virtual void performEdit(int id, double normalized) = 0;

@@ -83,6 +83,14 @@ struct Colour {
 // says whether the values differ from the chosen preset's.
 constexpr int kPresetParameter = 10;
 
+// The Shape parameter and its Pattern entry, and the Pattern's step
+// levels (ids kFirstStepParameter on): when Shape is Pattern, the
+// wave display shows them as bars and edits them.
+constexpr int kShapeParameter = 6;
+constexpr int kPatternEntry = 6;
+constexpr int kFirstStepParameter = 13;
+constexpr int kStepParameterCount = 16;
+
 // The right channel's curve on the wave display; the left's is in
 // the display's own colour.
 constexpr Colour kRightCurve = {0.42, 0.74, 1.0};
@@ -114,12 +122,15 @@ constexpr View kViews[] = {
     {ViewKind::kLabel, 30, 60, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "RATE", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kKnob, 32, 78, 96, 96, 0, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kValue, 30, 182, 100, 22, 0, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
-    {ViewKind::kLabel, 200, 220, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "DEPTH", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kKnob, 202, 238, 96, 96, 1, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kValue, 200, 342, 100, 22, 1, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
-    {ViewKind::kLabel, 340, 220, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SMOOTHING", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kKnob, 342, 238, 96, 96, 7, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
-    {ViewKind::kValue, 340, 342, 100, 22, 7, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 152, 220, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "DEPTH", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 154, 238, 96, 96, 1, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 152, 342, 100, 22, 1, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 270, 220, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SMOOTHING", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 272, 238, 96, 96, 7, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 270, 342, 100, 22, 7, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
+    {ViewKind::kLabel, 388, 220, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SYMMETRY", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kKnob, 390, 238, 96, 96, 12, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
+    {ViewKind::kValue, 388, 342, 100, 22, 12, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},
     {ViewKind::kLabel, 510, 60, 100, 12, -1, {kNoPicture, kNoPicture, kNoPicture}, "SPREAD", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kKnob, 512, 78, 96, 96, 8, {kKnobTrack, kKnobArc, kKnob}, "", 10, {0.85, 0.86, 0.9}},
     {ViewKind::kValue, 510, 182, 100, 22, 8, {kValueDisplay, kNoPicture, kNoPicture}, "", 10, {0.55, 0.95, 0.75}},

@@ -223,6 +223,8 @@ void Panel::note(int id, double normalized) {
   // are); the cycle's position moves only the dots.
   if (id != waveParameter()) curvesStale_ = true;
   dotsStale_ = true;
+  const int step = id - layout::kFirstStepParameter;
+  if (step >= 0 && step < layout::kStepParameterCount) markBar(step);
 }
 
 Panel::Box Panel::waveBox(const View& view) {
@@ -251,6 +253,13 @@ void Panel::updateWave() {
       bothChannels_ = differ;
       markView(index);
     }
+    // The Pattern's bars, where each step is.
+    const bool barsChanged =
+        patternShown() ? bars_.sample(target_, wavePoints_) : bars_.clear();
+    if (barsChanged) {
+      markView(index);
+      dotsStale_ = true;
+    }
   }
   if (dotsStale_) placeDots();
 }
@@ -274,6 +283,15 @@ void Panel::placeDots() {
           static_cast<int>(std::lround((box.left + phase * box.width) * scale_)),
           static_cast<int>(
               std::lround((box.top + (1 - gain) * box.height) * scale_))};
+    }
+    if (channel == 0) {
+      // The step playing, its bar drawn brighter.
+      const int playing = bars_.shown() ? target_.stepAt(phase) : -1;
+      if (playing != playingStep_) {
+        markBar(playingStep_);
+        markBar(playing);
+        playingStep_ = playing;
+      }
     }
     Point& was = dots_[channel];
     if (was.x == centre.x && was.y == centre.y) continue;
@@ -315,7 +333,9 @@ int Panel::controlAt(int x, int y) const {
   }
   for (int i = layout::kViewCount - 1; i >= 0; --i) {
     const View& v = kViews[i];
-    if (takesInput(v.kind) && ux >= v.x && ux < v.x + v.width && uy >= v.y &&
+    const bool input =
+        takesInput(v.kind) || (v.kind == ViewKind::kWave && bars_.shown());
+    if (input && ux >= v.x && ux < v.x + v.width && uy >= v.y &&
         uy < v.y + v.height) {
       return i;
     }
@@ -359,7 +379,7 @@ void Panel::step(const View& view, int direction, bool shift) {
 
 void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
   const int index = controlAt(x, y);
-  if (dragView_ >= 0) return;
+  if (dragView_ >= 0 || barDrag_) return;
   // A press anywhere but on the open field closes it, its value as it was.
   if (editing() && index != field_) closeField();
   if (index < 0) return;
@@ -421,12 +441,16 @@ void Panel::press(int x, int y, Button button, bool shift, std::uint32_t time) {
       }
       break;
     }
+    case ViewKind::kWave:
+      pressBars(index, x, y, doubleClick);
+      break;
     default:
       break;
   }
 }
 
-void Panel::motion(int, int y, bool shift) {
+void Panel::motion(int x, int y, bool shift) {
+  if (barDrag_) dragBars(x, y);
   if (dragView_ < 0) return;
   const int id = kViews[dragView_].parameter;
   const double units = static_cast<double>(dragLastY_ - y) / scale_;
@@ -441,6 +465,7 @@ void Panel::release(Button button) {
 }
 
 void Panel::cancelGesture() {
+  endBarGesture();
   if (dragView_ < 0) return;
   target_.endEdit(kViews[dragView_].parameter);
   dragView_ = -1;
@@ -795,6 +820,10 @@ void Panel::drawWave(cairo_t* cr, const View& view,
     cairo_.lineTo(cr, x, box.top + box.height);
   }
   cairo_.stroke(cr);
+
+  // The Pattern's bars under the curves.
+  bars_.draw(cairo_, cr, box, &values_[layout::kFirstStepParameter],
+             playingStep_);
 
   // The curves, only where they cross `area` (a dot's small area is drawn
   // again with a few of their points, not all).

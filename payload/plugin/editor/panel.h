@@ -7,6 +7,7 @@
 #include "plugin/editor/edit_target.h"
 #include "plugin/editor/layout.h"
 #include "plugin/editor/libraries.h"
+#include "plugin/editor/pattern_bars.h"
 #include "plugin/editor/pictures.h"
 #include "plugin/editor/stroke_font.h"
 
@@ -30,9 +31,10 @@ enum class Key {
   kEnd,
 };
 
-// One more than the largest parameter id the layout shows.
+// One more than the largest parameter id the layout shows, the Pattern's
+// steps included.
 constexpr int layoutParameterCount() {
-  int count = 0;
+  int count = layout::kFirstStepParameter + layout::kStepParameterCount;
   for (const layout::View& view : layout::kViews) {
     if (view.parameter >= count) count = view.parameter + 1;
   }
@@ -178,13 +180,15 @@ class Panel {
   PixelRect dotArea(Point centre) const;
   // The rectangle of the wave display in panel units where phase 0 to 1
   // runs left to right and gain 0 to 1 bottom to top.
-  struct Box {
-    double left;
-    double top;
-    double width;
-    double height;
-  };
+  using Box = UnitBox;
   static Box waveBox(const layout::View& view);
+
+  // The Pattern's steps as bars on the wave display, shown while Shape is
+  // Pattern (see pattern_bars.h), and the step playing now (-1 when they
+  // are not shown).
+  const PatternBars& bars() const { return bars_; }
+  bool showsBars() const { return bars_.shown(); }
+  int playingStep() const { return playingStep_; }
 
   // Marks everything, or one area, as needing drawing.
   void markAll();
@@ -236,6 +240,13 @@ class Panel {
   // moves its dots; marks what changed.
   void updateWave();
   void placeDots();
+  // The Pattern's bars: whether Shape is Pattern, marking a step's bar, and
+  // the bars' clicks and drags (panel_bars.cc).
+  bool patternShown() const;
+  void markBar(int step);
+  void pressBars(int index, int x, int y, bool doubleClick);
+  void dragBars(int x, int y);
+  void endBarGesture();
   void edit(int id, double normalized);
   void gesture(int id, double normalized);
   void step(const layout::View& view, int direction, bool shift);
@@ -298,6 +309,16 @@ class Panel {
   int dragView_ = -1;
   int dragLastY_ = 0;
   double dragValue_ = 0;
+  // The Pattern's bars, the step playing, and a drag across the bars: the
+  // step whose gesture is open (-1 for none, between bars or outside
+  // them), the step of the last press and its level before it, for
+  // double-clicks.
+  PatternBars bars_;
+  int playingStep_ = -1;
+  bool barDrag_ = false;
+  int barStep_ = -1;
+  int lastPressStep_ = -1;
+  double levelBeforePress_ = 0;
   // The last press, for double-clicks.
   int lastPressView_ = -1;
   std::uint32_t lastPressTime_ = 0;

@@ -140,7 +140,7 @@ TEST(PanelTest, NewControlsTakeTheirPointsAndGestures) {
     Panel panel(kCairo, target);
     panel.setScale(scale);
     // Every point of each control is its own; the wave display takes no
-    // input, and lies under nothing that does.
+    // input (unless Shape is Pattern), and lies under nothing that does.
     for (int index : views) {
       ASSERT_GE(index, 0);
       const View& v = kViews[index];
@@ -171,18 +171,20 @@ TEST(PanelTest, NewControlsTakeTheirPointsAndGestures) {
         {"Shape's left arrow at Sine stays", s, 6, 12, Button::kLeft, false,
          kShapeId, 0.0},
         {"Shape's right arrow", s, s.width - 6, 12, Button::kLeft, false,
-         kShapeId, 0.2},
+         kShapeId, 1.0 / 6},
         {"Shape's middle", s, s.width / 2, 12, Button::kLeft, false, kShapeId,
-         0.4},
+         2.0 / 6},
         {"wheel up on Shape", s, s.width / 2, 12, Button::kWheelUp, false,
-         kShapeId, 0.6},
+         kShapeId, 3.0 / 6},
         {"wheel up on Shape again", s, 30, 12, Button::kWheelUp, false,
-         kShapeId, 0.8},
+         kShapeId, 4.0 / 6},
         {"Shape's right arrow to Random", s, s.width - 6, 12, Button::kLeft,
+         false, kShapeId, 5.0 / 6},
+        {"Shape's right arrow to Pattern", s, s.width - 6, 12, Button::kLeft,
          false, kShapeId, 1.0},
-        {"Shape's right arrow at Random stays", s, s.width - 6, 12,
+        {"Shape's right arrow at Pattern stays", s, s.width - 6, 12,
          Button::kLeft, false, kShapeId, 1.0},
-        {"Shape's middle at Random goes round to Sine", s, s.width / 2, 12,
+        {"Shape's middle at Pattern goes round to Sine", s, s.width / 2, 12,
          Button::kLeft, false, kShapeId, 0.0},
         {"wheel up on Spread: 1.8 degrees, shown as 2", spread, 48, 48,
          Button::kWheelUp, false, kSpreadId, 2.0 / 180},

@@ -132,8 +132,9 @@ TEST(PanelTest, ThePresetsArrowsAndNameStepThePresetsAsEditsOfTheParameter) {
         EXPECT_EQ(edits[1].kind, 'p');
         EXPECT_EQ(edits[2].kind, 'e');
         for (const auto& e : edits) EXPECT_EQ(e.id, kPresetId);
-        // Entry i of the 16 at i / 15, exactly.
-        EXPECT_EQ(edits[1].value, step.chosen / 15.0);
+        // Entry i of the kPresetCount at i / (kPresetCount - 1), exactly.
+        EXPECT_EQ(edits[1].value,
+                  static_cast<double>(step.chosen) / (kPresetCount - 1));
         shown = step.chosen;
         // The display drawn again.
         bool marked = false;

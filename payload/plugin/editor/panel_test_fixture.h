@@ -27,10 +27,10 @@ extern const CairoFunctions kCairo;
 // The controller's part for the panel, as a stand-in: values, texts, steps
 // and snapping from the plug-in's parameter table, a text of the test's own in
 // place of one parameter's, the wave's gains from the plug-in's shapes
-// (edges as at 4 Hz, Random's levels 0.8 then 0.3), the factory presets (an
-// edit of the preset sets every saved value to the preset's, and the values
-// differ from it as the plug-in's presetModified says), and every edit
-// recorded.
+// with Symmetry and the Pattern's steps (edges as at 4 Hz, Random's levels 0.8
+// then 0.3), the factory presets (an edit of the preset sets every saved value
+// to the preset's, and the values differ from it as the plug-in's
+// presetModified says), and every edit recorded.
 class StandInTarget : public EditTarget {
  public:
   struct Edit {
@@ -38,6 +38,15 @@ class StandInTarget : public EditTarget {
     int id;
     double value;
   };
+
+  // Every value 0 but Symmetry and the steps, which start at their
+  // defaults.
+  StandInTarget() {
+    values_[kSymmetryId] = defaultValue(kSymmetryId);
+    for (int id = kFirstStepId; id <= static_cast<int>(kLastStepId); ++id) {
+      values_[id] = defaultValue(id);
+    }
+  }
 
   double value(int id) override { return values_[id]; }
   void text(int id, double normalized, char* text, int size) override {
@@ -60,10 +69,23 @@ class StandInTarget : public EditTarget {
     double at = phase + toPlain(kOffsetId, values_[kOffsetId]) / 360;
     if (channel == 1) at += toPlain(kSpreadId, values_[kSpreadId]) / 360;
     const int cycle = static_cast<int>(std::floor(at));
-    return shapeGain(static_cast<Shape>(toPlain(kShapeId, values_[kShapeId])),
-                     at - cycle, values_[kDepthId],
-                     edgeWidth(values_[kSmoothingId], 4.0),
-                     cycle % 2 == 0 ? 0.8 : 0.3, cycle % 2 == 0 ? 0.3 : 0.8);
+    const auto shape = static_cast<Shape>(toPlain(kShapeId, values_[kShapeId]));
+    const Contour contour = {
+        usableSymmetry(shape, toPlain(kSymmetryId, values_[kSymmetryId]) / 100,
+                       4.0),
+        &values_[kFirstStepId]};
+    return shapeGain(
+        shape, at - cycle, values_[kDepthId],
+        edgeWidth(shape, values_[kSmoothingId], 4.0, contour.symmetry),
+        cycle % 2 == 0 ? 0.8 : 0.3, cycle % 2 == 0 ? 0.3 : 0.8, contour);
+  }
+  int stepAt(double phase) override {
+    double at = phase + toPlain(kOffsetId, values_[kOffsetId]) / 360;
+    at -= std::floor(at);
+    return patternStep(
+        at,
+        usableSymmetry(Shape::kPattern,
+                       toPlain(kSymmetryId, values_[kSymmetryId]) / 100, 4.0));
   }
   double cyclePhase(double position) override {
     const double phase = position - values_[kOffsetId];

@@ -48,13 +48,14 @@ TEST(PanelTest, WaveCurvesAreSampledThroughTheTargetOnlyWhenSettingsChange) {
        false,
        false},
       {"Bypass, likewise", {{kBypassId, 1.0}}, false, false},
-      {"Square", {{kShapeId, 0.4}}, true, false},
+      {"Square", {{kShapeId, 2.0 / 6}}, true, false},
       {"Smoothing 50 %", {{kSmoothingId, 0.5}}, true, false},
       {"Spread 90 degrees: two curves", {{kSpreadId, 0.5}}, true, true},
       {"Offset 45 degrees", {{kOffsetId, 0.125}}, true, true},
-      {"Random", {{kShapeId, 1.0}}, true, true},
+      {"Random", {{kShapeId, 5.0 / 6}}, true, true},
       {"Depth 0: the curves flat, and one", {{kDepthId, 0.0}}, true, false},
-      {"Depth 30 %, Ramp Up", {{kDepthId, 0.3}, {kShapeId, 0.6}}, true, true},
+      {"Depth 30 %, Ramp Up", {{kDepthId, 0.3}, {kShapeId, 3.0 / 6}}, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,7 +213,7 @@ TEST(PanelTest, TheDotsAreasDrawnAloneLookAsThePanelDrawnWhole) {
     SCOPED_TRACE(testing::Message() << "scale " << scale);
     StandInTarget target;
     target.set(kDepthId, 0.8);
-    target.set(kShapeId, 0.4);
+    target.set(kShapeId, 2.0 / 6);
     target.set(kSmoothingId, 0.3);
     target.set(kSpreadId, 0.5);
     Panel panel(kCairo, target);
