@@ -355,7 +355,7 @@ TEST_F(ControllerTest, TheEditorsSizeIsKeptInTheControllersOwnState) {
     EXPECT_EQ(other->setState(&loaded), vst3::kResultOk);
     EXPECT_EQ(other->editTarget().editorSize(), percent);
     // So does one that has the processor's state already.
-    MemoryStream component(saved.bytes().substr(0, 12 + 80));
+    MemoryStream component(saved.bytes().substr(0, 12 + 216));
     Controller* third = Controller::create();
     ASSERT_EQ(third->initialize(&host_), vst3::kResultOk);
     ASSERT_EQ(third->setComponentState(&component), vst3::kResultOk);
