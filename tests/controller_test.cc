@@ -368,20 +368,21 @@ TEST_F(ControllerTest, TheEditorsSizeIsKeptInTheControllersOwnState) {
     }
   }
   // States without the record, or with one that does not read, open at
-  // 100 %.
+  // 100 %. The settings are 228 bytes.
+  constexpr int kSettingsSize = 12 + 216;
   MemoryStream full;
   target().setEditorSize(200);
   ASSERT_EQ(controller_->getState(&full), vst3::kResultOk);
-  const std::string settingsOnly = full.bytes().substr(0, 12 + 80);
+  const std::string settingsOnly = full.bytes().substr(0, kSettingsSize);
   std::string badSize = full.bytes();
-  badSize[12 + 80 + 12] = 99;
+  badSize[kSettingsSize + 12] = 99;
   std::string badMagic = full.bytes();
-  badMagic[12 + 80] = 'X';
+  badMagic[kSettingsSize] = 'X';
   std::string cut = full.bytes().substr(0, full.bytes().size() - 2);
   std::string later = full.bytes();
   // A later version with more after the size is still read.
-  later[12 + 80 + 4] = 2;
-  later[12 + 80 + 8] = 8;
+  later[kSettingsSize + 4] = 2;
+  later[kSettingsSize + 8] = 8;
   later += std::string(4, '\0');
   struct Case {
     const char* name;
