@@ -134,8 +134,7 @@ void HostWindow::resize(int width, int height) {
   sync();
 }
 
-Image HostWindow::captureWhen(
-    const std::function<bool(const Image&)>& shows) {
+Image HostWindow::captureWhen(const std::function<bool(const Image&)>& shows) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   Image shown = capture();
   while (!shows(shown) && std::chrono::steady_clock::now() < end) {
@@ -345,22 +344,39 @@ void HostWindow::releaseButton(int button) {
   sync();
 }
 
-void HostWindow::holdShift(bool down) {
-  // The key that Shift_L is on.
-  const xcb_setup_t* setup = xcb_get_setup(connection_);
+namespace {
+
+// The key `keysym` is on, as the server maps its keys (0 for none), and
+// whether it takes Shift there.
+xcb_keycode_t keycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym,
+                        bool& shifted) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
   const int count = setup->max_keycode - setup->min_keycode + 1;
   xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
-      connection_,
-      xcb_get_keyboard_mapping(connection_, setup->min_keycode, count),
-      nullptr);
-  if (mapping == nullptr) return;
+      connection,
+      xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+  if (mapping == nullptr) return 0;
   const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
   const int perKey = mapping->keysyms_per_keycode;
-  int keycode = 0;
-  for (int i = 0; i < count * perKey && keycode == 0; ++i) {
-    if (syms[i] == 0xFFE1) keycode = setup->min_keycode + i / perKey;
+  xcb_keycode_t keycode = 0;
+  for (int column = 0; column < 2 && column < perKey && keycode == 0;
+       ++column) {
+    for (int key = 0; key < count && keycode == 0; ++key) {
+      if (syms[key * perKey + column] == keysym) {
+        keycode = static_cast<xcb_keycode_t>(setup->min_keycode + key);
+        shifted = column == 1;
+      }
+    }
   }
   std::free(mapping);
+  return keycode;
+}
+
+}  // namespace
+
+void HostWindow::holdShift(bool down) {
+  bool shifted = false;
+  const xcb_keycode_t keycode = keycodeOf(connection_, 0xFFE1, shifted);
   if (keycode == 0) return;
   xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
                       keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -368,27 +384,8 @@ void HostWindow::holdShift(bool down) {
 }
 
 void HostWindow::pressKey(std::uint32_t keysym) {
-  const xcb_setup_t* setup = xcb_get_setup(connection_);
-  const int count = setup->max_keycode - setup->min_keycode + 1;
-  xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
-      connection_,
-      xcb_get_keyboard_mapping(connection_, setup->min_keycode, count),
-      nullptr);
-  if (mapping == nullptr) return;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
-  const int perKey = mapping->keysyms_per_keycode;
-  int keycode = 0;
   bool shifted = false;
-  for (int column = 0; column < 2 && column < perKey && keycode == 0;
-       ++column) {
-    for (int key = 0; key < count && keycode == 0; ++key) {
-      if (syms[key * perKey + column] == keysym) {
-        keycode = setup->min_keycode + key;
-        shifted = column == 1;
-      }
-    }
-  }
-  std::free(mapping);
+  const xcb_keycode_t keycode = keycodeOf(connection_, keysym, shifted);
   if (keycode == 0) return;
   if (shifted) holdShift(true);
   xcb_test_fake_input(connection_, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME,
@@ -404,7 +401,7 @@ void HostWindow::typeText(const std::string& text) {
     const std::uint32_t keysym = c == '\n'     ? 0xFF0D
                                  : c == '\t'   ? 0xFF09
                                  : c == '\x1b' ? 0xFF1B
-                                                : static_cast<unsigned char>(c);
+                                               : static_cast<unsigned char>(c);
     pressKey(keysym);
   }
 }
