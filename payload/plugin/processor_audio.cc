@@ -202,13 +202,14 @@ void Processor::takeUnheardSteps(Automation& automation, int at, int samples) {
   for (int step = 0; step < kPatternSteps; ++step) {
     Lane& lane = automation.lane(static_cast<ParamId>(kFirstStepId + step));
     if (!lane.pending() || lfo_.stepPlaysWithin(step, samples - at)) continue;
+    // The gain does not depend on the step's level until the block's end,
+    // so only its last point is heard: the others are passed over.
     int offset = 0;
     double value = 0.0;
-    while (lane.peek(offset, value)) {
-      lane.take(offset, value);
-      setStep(step, toPlain(static_cast<ParamId>(kFirstStepId + step), value),
-              smooth);
-    }
+    double last = 0.0;
+    while (lane.peek(offset, value)) lane.take(offset, last);
+    setStep(step, toPlain(static_cast<ParamId>(kFirstStepId + step), last),
+            smooth);
   }
 }
 
