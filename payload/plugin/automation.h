@@ -33,6 +33,13 @@ class Automation {
   const Lane& lane(ParamId id) const { return lanes_[id]; }
   // No queue of the block's is read: every lane is empty.
   bool empty() const { return empty_; }
+  // The lanes given points in this block, the host's or a program change's
+  // (fed(0) to fed(fedCount() - 1), by id): no other lane is ever pending or
+  // touched.
+  int fedCount() const { return fedCount_; }
+  ParamId fed(int index) const { return fed_[index]; }
+  // Some lane of a Pattern step has points in this block.
+  bool hasStepPoints() const { return stepPoints_; }
   // The preset the block's last program change chose; -1 for none.
   int lastPreset() const { return lastPreset_; }
   // Once the block is played: the last point of `id`'s lane was a
@@ -102,7 +109,10 @@ class Automation {
   Queue presets_;
   WithPresets merged_[kSavedIdLimit];
   Lane lanes_[kSavedIdLimit];
+  ParamId fed_[kSavedParamCount] = {};
+  int fedCount_ = 0;
   bool empty_ = false;
+  bool stepPoints_ = false;
   int samples_ = -1;
   int lastPreset_ = -1;
 };
