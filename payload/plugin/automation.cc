@@ -63,7 +63,7 @@ void Automation::start(vst3::IParameterChanges* changes, int samples,
     }
   }
   empty_ = true;
-  stepPoints_ = false;
+  stepsFed_ = 0;
   for (int i = 0; i < fedCount_; ++i) {
     const ParamId id = fed_[i];
     Lane& lane = lanes_[id];
@@ -72,7 +72,9 @@ void Automation::start(vst3::IParameterChanges* changes, int samples,
                samples);
     if (!lane.pending()) continue;
     empty_ = false;
-    if (id >= kFirstStepId && id <= kLastStepId) stepPoints_ = true;
+    if (id >= kFirstStepId && id <= kLastStepId) {
+      stepsFed_ |= std::uint32_t{1} << (id - kFirstStepId);
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #ifndef QUORVEL_PLUGIN_AUTOMATION_H_
 #define QUORVEL_PLUGIN_AUTOMATION_H_
 
+#include <cstdint>
+
 #include "plugin/engine/lane.h"
 #include "plugin/settings/parameters.h"
 #include "plugin/vst3/processing.h"
@@ -38,8 +40,9 @@ class Automation {
   // touched.
   int fedCount() const { return fedCount_; }
   ParamId fed(int index) const { return fed_[index]; }
-  // Some lane of a Pattern step has points in this block.
-  bool hasStepPoints() const { return stepPoints_; }
+  // The Pattern's steps whose lanes have points in this block: bit `step`
+  // for step `step` (0 for Step 1).
+  std::uint32_t stepsFed() const { return stepsFed_; }
   // The preset the block's last program change chose; -1 for none.
   int lastPreset() const { return lastPreset_; }
   // Once the block is played: the last point of `id`'s lane was a
@@ -112,7 +115,7 @@ class Automation {
   ParamId fed_[kSavedParamCount] = {};
   int fedCount_ = 0;
   bool empty_ = false;
-  bool stepPoints_ = false;
+  std::uint32_t stepsFed_ = 0;
   int samples_ = -1;
   int lastPreset_ = -1;
 };

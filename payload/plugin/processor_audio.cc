@@ -166,8 +166,9 @@ void Processor::takeSwitches(Automation& automation, int at,
   while (automation.lane(kSymmetryId).take(at, value)) {
     setSymmetry(toPlain(kSymmetryId, value), smooth);
   }
-  for (int step = 0; step < kPatternSteps && automation.hasStepPoints();
-       ++step) {
+  for (std::uint32_t steps = automation.stepsFed(); steps != 0;
+       steps &= steps - 1) {
+    const int step = __builtin_ctz(steps);
     const ParamId id = static_cast<ParamId>(kFirstStepId + step);
     while (automation.lane(id).take(at, value)) {
       setStep(step, toPlain(id, value), smooth);
@@ -182,8 +183,9 @@ int Processor::nextSwitch(const Automation& automation) {
     const int at = automation.lane(id).nextOffset();
     next = at < next ? at : next;
   }
-  for (int step = 0; step < kPatternSteps && automation.hasStepPoints();
-       ++step) {
+  for (std::uint32_t steps = automation.stepsFed(); steps != 0;
+       steps &= steps - 1) {
+    const int step = __builtin_ctz(steps);
     const int at =
         automation.lane(static_cast<ParamId>(kFirstStepId + step)).nextOffset();
     next = at < next ? at : next;
@@ -192,7 +194,7 @@ int Processor::nextSwitch(const Automation& automation) {
 }
 
 void Processor::takeUnheardSteps(Automation& automation, int at, int samples) {
-  if (!automation.hasStepPoints()) return;
+  if (automation.stepsFed() == 0) return;
   // Only while the clock runs steadily: no switch of the shape or the sync,
   // and Rate, Offset and Spread still, so that where each step plays is
   // known in advance.
@@ -202,7 +204,9 @@ void Processor::takeUnheardSteps(Automation& automation, int at, int samples) {
   }
   if (!rate_.steady() || !offset_.steady() || !spread_.steady()) return;
   const bool smooth = !fresh_ || at > 0;
-  for (int step = 0; step < kPatternSteps; ++step) {
+  for (std::uint32_t steps = automation.stepsFed(); steps != 0;
+       steps &= steps - 1) {
+    const int step = __builtin_ctz(steps);
     Lane& lane = automation.lane(static_cast<ParamId>(kFirstStepId + step));
     if (!lane.pending() || lfo_.stepPlaysWithin(step, samples - at)) continue;
     // The gain does not depend on the step's level until the block's end,
