@@ -368,6 +368,37 @@ void Lfo::prepareCell() {
   cell_ = cell;
 }
 
+void Lfo::prepareQuarters(int channel) {
+  // The quarters are symmetry and 1 - symmetry of the cycle wide.
+  const double widths[2] = {form_[channel].symmetry,
+                            1.0 - form_[channel].symmetry};
+  for (int i = 0; i < 2; ++i) {
+    Quarters& quarters = quarters_[i];
+    if (quarters.width == widths[i] && quarters.increment == increment_) {
+      continue;
+    }
+    // Each entry turns the one before by a sample's turn, as the cell's
+    // tables do.
+    const double turn = 0.5 * kTwoPi * increment_ / widths[i];
+    const double turnCos = std::cos(turn);
+    const double turnSin = std::sin(turn);
+    quarters.cos[0] = 1.0;
+    quarters.sin[0] = 0.0;
+    for (int k = 1; k < kCell; ++k) {
+      quarters.cos[k] =
+          quarters.cos[k - 1] * turnCos - quarters.sin[k - 1] * turnSin;
+      quarters.sin[k] =
+          quarters.sin[k - 1] * turnCos + quarters.cos[k - 1] * turnSin;
+    }
+    for (int k = 0; k < kCell; ++k) {
+      quarters.cos32[k] = static_cast<float>(quarters.cos[k]);
+      quarters.sin32[k] = static_cast<float>(quarters.sin[k]);
+    }
+    quarters.width = widths[i];
+    quarters.increment = increment_;
+  }
+}
+
 void Lfo::advance(int count, const Motion& motion) {
   if (motion.increments == nullptr) {
     since_ += count;
@@ -514,7 +545,29 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
     const int from = sampleReaching(whole + piece.start, start, perCycle, 0, m);
     const double into = start + from * increment - whole - piece.start;
     Sample* to = out + (m - first);
-    if (piece.width > 0.0) {
+    if (piece.width > 0.0 && shape_ == Shape::kSine) {
+      // A quarter of the warped cosine: its angle at the anchor turned
+      // sample by sample by its width's table,
+      //   level = from + change / 2 - change / 2 * cos(angle + k * turn).
+      const Quarters& quarters =
+          quarters_[piece.width == quarters_[0].width ? 0 : 1];
+      const double angle = 0.5 * kTwoPi * (piece.into + into / piece.width);
+      const double half = -0.5 * scale * piece.change;
+      const double base = offset + scale * (piece.from + 0.5 * piece.change);
+      const Sample* cosTable = nullptr;
+      const Sample* sinTable = nullptr;
+      if constexpr (sizeof(Sample) == sizeof(float)) {
+        cosTable = quarters.cos32;
+        sinTable = quarters.sin32;
+      } else {
+        cosTable = quarters.cos;
+        sinTable = quarters.sin;
+      }
+      fillSine(to, stop - m, cosTable + (m - from), sinTable + (m - from),
+               static_cast<Sample>(base),
+               static_cast<Sample>(half * std::cos(angle)),
+               static_cast<Sample>(-half * std::sin(angle)));
+    } else if (piece.width > 0.0) {
       fillEdge(to, stop - m, m - from,
                static_cast<Sample>(piece.into + into / piece.width),
                static_cast<Sample>(increment / piece.width),
@@ -639,6 +692,7 @@ int Lfo::fillGains(int count, double depth, const Sample* halfDepths,
   } else {
     for (int c = 0; c < arrays; ++c) {
       if (!plainSine(c)) {
+        if (shape_ == Shape::kSine) prepareQuarters(c);
         fillPieces(count, depth, halfDepths, c, out[c]);
         continue;
       }

@@ -24,7 +24,9 @@ namespace quorvel {
 // cell's turned once more, and worked out afresh every kExactCells cells.
 // The other shapes, and Sine at any other Symmetry, are planned cell by
 // cell from the exact phase at the cell's start: their pieces (lines, holds
-// and edges) are filled in with vector loops. All of it depends only on the
+// and edges) are filled in with vector loops; the warped Sine's quarters are
+// cosines too, each turned from its angle at its first sample in the cell by
+// a table of its width's turns. All of it depends only on the
 // sample's place after the anchor, so the sound is the same however the host
 // cuts its blocks.
 //
@@ -219,6 +221,9 @@ class Lfo {
   void clearLeads();
   void anchorHere();
   void prepareCell();
+  // Makes quarters_ hold the turns of `channel`'s quarters at the
+  // increment set.
+  void prepareQuarters(int channel);
   void advance(int count, const Motion& motion);
   bool needsSamples(const Motion& motion) const;
   template <typename Sample>
@@ -259,6 +264,20 @@ class Lfo {
   float sinTable32_[kCell];
   double cellTurnCos_ = 1.0;
   double cellTurnSin_ = 0.0;
+  // For Sine at another symmetry than 0.5, whose quarters are raised
+  // cosines `width` cycles wide: the cosine and sine of k samples' turn
+  // along such a quarter (pi * increment / width a sample), for its two
+  // widths, symmetry and 1 - symmetry. Worked out when the width or the
+  // increment changes.
+  struct Quarters {
+    double width = 0.0;
+    double increment = 0.0;
+    double cos[kCell];
+    double sin[kCell];
+    float cos32[kCell];
+    float sin32[kCell];
+  };
+  Quarters quarters_[2];
 
   Shape shape_ = Shape::kSine;
   double smoothing_ = 0.0;
