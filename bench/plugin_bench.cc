@@ -131,9 +131,9 @@ class Bench {
       // the settings it knows are given to it as version 3 (which it
       // refuses too for the Pattern, a figure not shown for it).
       refusedVersion4_ = true;
-      MemoryStream third(thirdQuorvelState(
-          values[0], values[1], values[2], values[3], values[4], values[5],
-          values[6], values[7], values[8], 0));
+      MemoryStream third(thirdQuorvelState(values[0], values[1], values[2],
+                                           values[3], values[4], values[5],
+                                           values[6], values[7], values[8], 0));
       component_->setState(&third);
     }
     component_->setActive(true);
