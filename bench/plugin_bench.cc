@@ -6,7 +6,9 @@
 //
 // REPETITIONS: default 21, at least 5; medians are reported. MODULE: another
 // build of the module to measure instead, such as an earlier one ("" for the
-// archive's). FIGURE: only the figures whose names contain this text.
+// archive's). FIGURE: only the figures whose names contain this text. A
+// module from before Symmetry and the Pattern is set up with state version 3,
+// and the figures it cannot play are shown as not in it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -124,7 +126,16 @@ class Bench {
     // The default pattern: full, off, full, off, ...
     for (int step = 0; step < 16; ++step) values.push_back(step % 2 ? 0 : 100);
     MemoryStream state(quorvelState(values, 0));
-    component_->setState(&state);
+    if (component_->setState(&state) != vst3::kResultOk) {
+      // A module from before Symmetry and the Pattern refuses version 4:
+      // the settings it knows are given to it as version 3 (which it
+      // refuses too for the Pattern, a figure not shown for it).
+      refusedVersion4_ = true;
+      MemoryStream third(thirdQuorvelState(values[0], values[1], values[2],
+                                           values[3], values[4], values[5],
+                                           values[6], values[7], values[8], 0));
+      component_->setState(&third);
+    }
     component_->setActive(true);
     audio_->setProcessing(true);
 
@@ -172,6 +183,9 @@ class Bench {
     context_.tempo = 120;
     if (setup.synced) data_.processContext = &context_;
   }
+
+  // The module knows no Symmetry or Pattern (it refused state version 4).
+  bool refusedVersion4() const { return refusedVersion4_; }
 
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
@@ -239,6 +253,7 @@ class Bench {
   }
 
   Setup setup_;
+  bool refusedVersion4_ = false;
   vst3::IComponent* component_ = nullptr;
   vst3::IAudioProcessor* audio_ = nullptr;
   std::vector<double> wide_[4];
@@ -364,6 +379,12 @@ int main(int argc, char** argv) {
   for (const Row& row : rows) {
     if (std::string(row.figure).find(only) == std::string::npos) continue;
     Bench bench(module.factory(), row.setup);
+    if (bench.refusedVersion4() &&
+        (row.setup.shape == kPattern || row.setup.symmetry != 50.0 ||
+         row.setup.moved == kStepMoves)) {
+      std::printf("| %s | | | | | not in this module |\n", row.figure);
+      continue;
+    }
     bench.processRun();  // warms caches, not counted
     bench.copyRun();
     std::vector<double> processed, copied, ratios;

@@ -12,8 +12,19 @@ void Automation::start(vst3::IParameterChanges* changes, int samples,
   // Mostly a block brings no changes, like the one before: the lanes are
   // empty already.
   if (count <= 0 && empty_ && samples == samples_) return;
+  // Only the lanes the block before fed are emptied, unless the blocks'
+  // length changed: the others are empty already.
+  if (samples != samples_) {
+    for (ParamId id : kSavedIds) lanes_[id].start(nullptr, samples);
+    for (Queue& queue : queues_) queue.set(nullptr);
+  } else {
+    for (int i = 0; i < fedCount_; ++i) {
+      lanes_[fed_[i]].start(nullptr, samples);
+      queues_[fed_[i]].set(nullptr);
+    }
+  }
   samples_ = samples;
-  for (Queue& queue : queues_) queue.set(nullptr);
+  fedCount_ = 0;
   presets_.set(nullptr);
   for (std::int32_t i = 0; i < count; ++i) {
     vst3::IParamValueQueue* queue = changes->getParameterData(i);
@@ -27,6 +38,7 @@ void Automation::start(vst3::IParameterChanges* changes, int samples,
     // The read-only parameters are the plug-in's to write, not the host's.
     if (!isSaved(id) || queues_[id].isSet()) continue;
     queues_[id].set(queue);
+    fed_[fedCount_++] = static_cast<ParamId>(id);
   }
   // The preset the last program change chose.
   lastPreset_ = -1;
@@ -40,16 +52,29 @@ void Automation::start(vst3::IParameterChanges* changes, int samples,
       lastPreset_ = presetIndexOf(toPlain(kPresetId, normalized));
     }
   }
-  empty_ = true;
-  for (ParamId id : kSavedIds) {
-    PointSource* source = queues_[id].isSet() ? &queues_[id] : nullptr;
-    if (lastPreset_ >= 0) {
-      merged_[id].start(id, source, &presets_, toNormalized(id, before[id]),
+  // A program change feeds every lane.
+  if (lastPreset_ >= 0) {
+    fedCount_ = 0;
+    for (ParamId id : kSavedIds) {
+      PointSource* own = queues_[id].isSet() ? &queues_[id] : nullptr;
+      merged_[id].start(id, own, &presets_, toNormalized(id, before[id]),
                         samples);
-      source = &merged_[id];
+      fed_[fedCount_++] = id;
     }
-    lanes_[id].start(source, samples);
-    empty_ = empty_ && !lanes_[id].pending();
+  }
+  empty_ = true;
+  stepsFed_ = 0;
+  for (int i = 0; i < fedCount_; ++i) {
+    const ParamId id = fed_[i];
+    Lane& lane = lanes_[id];
+    lane.start(lastPreset_ >= 0 ? static_cast<PointSource*>(&merged_[id])
+                                : &queues_[id],
+               samples);
+    if (!lane.pending()) continue;
+    empty_ = false;
+    if (id >= kFirstStepId && id <= kLastStepId) {
+      stepsFed_ |= std::uint32_t{1} << (id - kFirstStepId);
+    }
   }
 }
 

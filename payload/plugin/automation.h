@@ -1,6 +1,8 @@
 #ifndef QUORVEL_PLUGIN_AUTOMATION_H_
 #define QUORVEL_PLUGIN_AUTOMATION_H_
 
+#include <cstdint>
+
 #include "plugin/engine/lane.h"
 #include "plugin/settings/parameters.h"
 #include "plugin/vst3/processing.h"
@@ -33,6 +35,14 @@ class Automation {
   const Lane& lane(ParamId id) const { return lanes_[id]; }
   // No queue of the block's is read: every lane is empty.
   bool empty() const { return empty_; }
+  // The lanes given points in this block, the host's or a program change's
+  // (fed(0) to fed(fedCount() - 1), by id): no other lane is ever pending or
+  // touched.
+  int fedCount() const { return fedCount_; }
+  ParamId fed(int index) const { return fed_[index]; }
+  // The Pattern's steps whose lanes have points in this block: bit `step`
+  // for step `step` (0 for Step 1).
+  std::uint32_t stepsFed() const { return stepsFed_; }
   // The preset the block's last program change chose; -1 for none.
   int lastPreset() const { return lastPreset_; }
   // Once the block is played: the last point of `id`'s lane was a
@@ -102,7 +112,10 @@ class Automation {
   Queue presets_;
   WithPresets merged_[kSavedIdLimit];
   Lane lanes_[kSavedIdLimit];
+  ParamId fed_[kSavedParamCount] = {};
+  int fedCount_ = 0;
   bool empty_ = false;
+  std::uint32_t stepsFed_ = 0;
   int samples_ = -1;
   int lastPreset_ = -1;
 };

@@ -150,6 +150,8 @@ class Processor : public vst3::IComponent,
   // Keeps the targets the automation reached, and the preset it chose, for
   // getState.
   void keepTargets(const Automation& automation);
+  // The plain value the block's automation left parameter `id` at.
+  double reached(ParamId id) const;
   template <typename Sample>
   void run(vst3::ProcessData& data, Automation& automation,
            const Transport& transport,

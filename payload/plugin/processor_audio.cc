@@ -166,7 +166,9 @@ void Processor::takeSwitches(Automation& automation, int at,
   while (automation.lane(kSymmetryId).take(at, value)) {
     setSymmetry(toPlain(kSymmetryId, value), smooth);
   }
-  for (int step = 0; step < kPatternSteps; ++step) {
+  for (std::uint32_t steps = automation.stepsFed(); steps != 0;
+       steps &= steps - 1) {
+    const int step = __builtin_ctz(steps);
     const ParamId id = static_cast<ParamId>(kFirstStepId + step);
     while (automation.lane(id).take(at, value)) {
       setStep(step, toPlain(id, value), smooth);
@@ -181,7 +183,9 @@ int Processor::nextSwitch(const Automation& automation) {
     const int at = automation.lane(id).nextOffset();
     next = at < next ? at : next;
   }
-  for (int step = 0; step < kPatternSteps; ++step) {
+  for (std::uint32_t steps = automation.stepsFed(); steps != 0;
+       steps &= steps - 1) {
+    const int step = __builtin_ctz(steps);
     const int at =
         automation.lane(static_cast<ParamId>(kFirstStepId + step)).nextOffset();
     next = at < next ? at : next;
@@ -190,6 +194,7 @@ int Processor::nextSwitch(const Automation& automation) {
 }
 
 void Processor::takeUnheardSteps(Automation& automation, int at, int samples) {
+  if (automation.stepsFed() == 0) return;
   // Only while the clock runs steadily: no switch of the shape or the sync,
   // and Rate, Offset and Spread still, so that where each step plays is
   // known in advance.
@@ -199,16 +204,19 @@ void Processor::takeUnheardSteps(Automation& automation, int at, int samples) {
   }
   if (!rate_.steady() || !offset_.steady() || !spread_.steady()) return;
   const bool smooth = !fresh_ || at > 0;
-  for (int step = 0; step < kPatternSteps; ++step) {
+  for (std::uint32_t steps = automation.stepsFed(); steps != 0;
+       steps &= steps - 1) {
+    const int step = __builtin_ctz(steps);
     Lane& lane = automation.lane(static_cast<ParamId>(kFirstStepId + step));
     if (!lane.pending() || lfo_.stepPlaysWithin(step, samples - at)) continue;
+    // The gain does not depend on the step's level until the block's end,
+    // so only its last point is heard: the others are passed over.
     int offset = 0;
     double value = 0.0;
-    while (lane.peek(offset, value)) {
-      lane.take(offset, value);
-      setStep(step, toPlain(static_cast<ParamId>(kFirstStepId + step), value),
-              smooth);
-    }
+    double last = 0.0;
+    while (lane.peek(offset, value)) lane.take(offset, last);
+    setStep(step, toPlain(static_cast<ParamId>(kFirstStepId + step), last),
+            smooth);
   }
 }
 
@@ -268,34 +276,46 @@ void Processor::followTransport(int at, const Transport& transport) {
   }
 }
 
+double Processor::reached(ParamId id) const {
+  switch (id) {
+    case kRateId:
+      return rate_.target();
+    case kDepthId:
+      return depth_.target() * plainPerFollowed(kDepthId);
+    case kBypassId:
+      return bypass_.target();
+    case kSyncId:
+      return sync_ ? 1.0 : 0.0;
+    case kDivisionId:
+      return division_;
+    case kShapeId:
+      return static_cast<double>(lfo_.shape());
+    case kSmoothingId:
+      return smoothing_.target() * plainPerFollowed(kSmoothingId);
+    case kSpreadId:
+      return spread_.target() * plainPerFollowed(kSpreadId);
+    case kOffsetId:
+      return offset_.target() * plainPerFollowed(kOffsetId);
+    case kSymmetryId:
+      return symmetry_;
+    default:
+      return id >= kFirstStepId && id <= kLastStepId ? steps_[id - kFirstStepId]
+                                                     : 0.0;
+  }
+}
+
 void Processor::keepTargets(const Automation& automation) {
   if (automation.lastPreset() >= 0) preset_ = automation.lastPreset();
   if (automation.empty()) return;
-  bool touched = false;
-  for (ParamId id : kSavedIds)
-    touched = touched || automation.lane(id).touched();
-  if (!touched) return;
-  double reached[kSavedIdLimit] = {};
-  reached[kRateId] = rate_.target();
-  reached[kDepthId] = depth_.target() * plainPerFollowed(kDepthId);
-  reached[kBypassId] = bypass_.target();
-  reached[kSyncId] = sync_ ? 1.0 : 0.0;
-  reached[kDivisionId] = division_;
-  reached[kShapeId] = static_cast<double>(lfo_.shape());
-  reached[kSmoothingId] = smoothing_.target() * plainPerFollowed(kSmoothingId);
-  reached[kSpreadId] = spread_.target() * plainPerFollowed(kSpreadId);
-  reached[kOffsetId] = offset_.target() * plainPerFollowed(kOffsetId);
-  reached[kSymmetryId] = symmetry_;
-  for (int step = 0; step < kPatternSteps; ++step) {
-    reached[kFirstStepId + step] = steps_[step];
-  }
-  for (ParamId id : kSavedIds) {
+  // Only a lane the block fed can have been touched.
+  for (int i = 0; i < automation.fedCount(); ++i) {
+    const ParamId id = automation.fed(i);
     if (!automation.lane(id).touched()) continue;
     // A preset's value is kept as the preset has it, not as it came back
     // from its normalized value.
     const double kept = automation.endsOnPreset(id)
                             ? presetValue(automation.lastPreset(), id)
-                            : reached[id];
+                            : reached(id);
     targets_[id] = kept;
     taken_[id] = kept;
   }

@@ -197,6 +197,14 @@ template <typename Value>
 template <typename Value>
 [[gnu::always_inline]] inline void run(Value* out, int count, int first,
                                        Value from, Value step) {
+  if (step == 0 && first >= 0) {
+    // A level held: every (first + k) * step is a zero of step's sign, so
+    // every value is the first, which is stored without working it out
+    // again.
+    const Value held = from + static_cast<Value>(first) * step;
+    for (int k = 0; k < count; ++k) out[k] = held;
+    return;
+  }
   for (int k = 0; k < count; ++k) {
     out[k] = from + static_cast<Value>(first + k) * step;
   }

@@ -75,6 +75,7 @@ int sampleReaching(double at, double start, double perCycle, int low,
 
 Lfo::Lfo() : tableIncrement_(std::numeric_limits<double>::quiet_NaN()) {
   for (int i = 0; i < kStepCount; ++i) steps_[i] = kDefaultSteps[i];
+  reform();
 }
 
 void Lfo::reset() {
@@ -84,10 +85,14 @@ void Lfo::reset() {
   cell_ = -1;
   lastDepth_ = 0.0;
   shiftSpeed_[0] = shiftSpeed_[1] = 0.0;
+  reform();
   clearLeads();
 }
 
-void Lfo::setSampleRate(double sampleRate) { sampleRate_ = sampleRate; }
+void Lfo::setSampleRate(double sampleRate) {
+  sampleRate_ = sampleRate;
+  reform();
+}
 
 void Lfo::setChannels(int channels) {
   channels_ = channels == 1 ? 1 : 2;
@@ -130,16 +135,16 @@ double Lfo::speedFor(int channel) const {
   return std::fabs(increment_ + shiftSpeed_[channel]) * sampleRate_;
 }
 
-double Lfo::usedSymmetry(int channel) const {
-  return usableSymmetry(shape_, symmetry_, speedFor(channel));
-}
-
-Contour Lfo::contourFor(int channel) const {
-  return Contour{usedSymmetry(channel), steps_};
+void Lfo::reform() {
+  for (int c = 0; c < 2; ++c) {
+    const double speed = speedFor(c);
+    form_[c].symmetry = usableSymmetry(shape_, symmetry_, speed);
+    form_[c].edge = edgeWidth(shape_, smoothing_, speed, form_[c].symmetry);
+  }
 }
 
 bool Lfo::plainSine(int channel) const {
-  return shape_ == Shape::kSine && usedSymmetry(channel) == kEvenSymmetry;
+  return shape_ == Shape::kSine && form_[channel].symmetry == kEvenSymmetry;
 }
 
 bool Lfo::rateShapesCurve() const {
@@ -159,20 +164,14 @@ bool Lfo::stepPlaysWithin(int step, int samples) const {
     if (!(speed >= 0.0 && span < 1.0)) return true;
     // The step's reach, an edge's width beyond it on either side, from its
     // start on; the phase's way over the samples from there.
-    const double symmetry = usedSymmetry(c);
-    const double width = edgeFor(c);
+    const double symmetry = form_[c].symmetry;
+    const double width = form_[c].edge;
     const double from = stepStart(step, symmetry) - width;
     const double reach = stepStart(step + 1, symmetry) + width - from;
     const double into = wrap(channelPhase(c) - from);
     if (into <= reach || into + span >= 1.0) return true;
   }
   return false;
-}
-
-double Lfo::edgeFor(int channel) const {
-  const double speed = speedFor(channel);
-  return edgeWidth(shape_, smoothing_, speed,
-                   usableSymmetry(shape_, symmetry_, speed));
 }
 
 void Lfo::followSpeeds(const Motion& motion, int count) {
@@ -190,6 +189,7 @@ void Lfo::followSpeeds(const Motion& motion, int count) {
   const Before was = edges ? before(lastDepth_) : Before{};
   shiftSpeed_[0] = speeds[0];
   shiftSpeed_[1] = speeds[1];
+  reform();
   if (edges) leadFrom(was, lastDepth_);
 }
 
@@ -197,7 +197,7 @@ double Lfo::gainNow(int channel, double depth) const {
   if (plainSine(channel)) return gainAt(channelPhase(channel), depth);
   const Place place = placeAt(since_, shift(channel));
   const bool random = shape_ == Shape::kRandom;
-  return shapeGain(shape_, place.phase, depth, edgeFor(channel),
+  return shapeGain(shape_, place.phase, depth, form_[channel].edge,
                    random ? randomLevel(place.cycle) : 0.0,
                    random ? randomLevel(addCycles(place.cycle, 1)) : 0.0,
                    contourFor(channel));
@@ -264,6 +264,7 @@ void Lfo::setIncrement(double cyclesPerSample) {
   const Before was = edges ? before(lastDepth_) : Before{};
   anchorHere();
   increment_ = cyclesPerSample;
+  reform();
   if (edges) leadFrom(was, lastDepth_);
 }
 
@@ -286,12 +287,14 @@ void Lfo::moveTo(double target, double depth, bool smooth) {
 void Lfo::changeShape(Shape shape, double depth, bool smooth) {
   const Before was = smooth ? before(depth) : Before{};
   shape_ = shape;
+  reform();
   if (smooth) leadFrom(was, depth);
 }
 
 void Lfo::changeSmoothing(double smoothing, double depth, bool smooth) {
   const Before was = smooth ? before(depth) : Before{};
   smoothing_ = smoothing;
+  reform();
   if (smooth) leadFrom(was, depth);
 }
 
@@ -313,23 +316,16 @@ void Lfo::changeSpread(double cycles, double depth, bool smooth) {
 void Lfo::changeSymmetry(double share, double depth, bool smooth) {
   const Before was = smooth ? before(depth) : Before{};
   symmetry_ = share;
+  reform();
   if (smooth) leadFrom(was, depth);
 }
 
 void Lfo::changeStep(int step, double level, double depth, bool smooth) {
-  // Only the playing step and its neighbours shape the gain now: a change
-  // to any other is heard through its edges when it comes, so the gains
-  // before and after need not be worked out (a step automated densely costs
-  // little).
-  bool near = false;
-  if (smooth && shape_ == Shape::kPattern) {
-    const double clock = placeAt(since_, 0.0).phase;
-    for (int c = 0; c < (channelsAlike() ? 1 : channels_); ++c) {
-      const int playing = patternStep(wrap(clock + shift(c)), usedSymmetry(c));
-      const int apart = (step - playing + kStepCount) % kStepCount;
-      if (apart <= 1 || apart == kStepCount - 1) near = true;
-    }
-  }
+  // Only where the step or an edge into or out of it plays now does the
+  // gain depend on its level: a change elsewhere is heard through its edges
+  // when it comes, so the gains before and after need not be worked out (a
+  // step automated densely costs little).
+  const bool near = smooth && stepPlaysWithin(step, 0);
   const Before was = near ? before(depth) : Before{};
   steps_[step] = level;
   if (near) leadFrom(was, depth);
@@ -372,6 +368,37 @@ void Lfo::prepareCell() {
   cell_ = cell;
 }
 
+void Lfo::prepareQuarters(int channel) {
+  // The quarters are symmetry and 1 - symmetry of the cycle wide.
+  const double widths[2] = {form_[channel].symmetry,
+                            1.0 - form_[channel].symmetry};
+  for (int i = 0; i < 2; ++i) {
+    Quarters& quarters = quarters_[i];
+    if (quarters.width == widths[i] && quarters.increment == increment_) {
+      continue;
+    }
+    // Each entry turns the one before by a sample's turn, as the cell's
+    // tables do.
+    const double turn = 0.5 * kTwoPi * increment_ / widths[i];
+    const double turnCos = std::cos(turn);
+    const double turnSin = std::sin(turn);
+    quarters.cos[0] = 1.0;
+    quarters.sin[0] = 0.0;
+    for (int k = 1; k < kCell; ++k) {
+      quarters.cos[k] =
+          quarters.cos[k - 1] * turnCos - quarters.sin[k - 1] * turnSin;
+      quarters.sin[k] =
+          quarters.sin[k - 1] * turnCos + quarters.cos[k - 1] * turnSin;
+    }
+    for (int k = 0; k < kCell; ++k) {
+      quarters.cos32[k] = static_cast<float>(quarters.cos[k]);
+      quarters.sin32[k] = static_cast<float>(quarters.sin[k]);
+    }
+    quarters.width = widths[i];
+    quarters.increment = increment_;
+  }
+}
+
 void Lfo::advance(int count, const Motion& motion) {
   if (motion.increments == nullptr) {
     since_ += count;
@@ -393,6 +420,7 @@ void Lfo::advance(int count, const Motion& motion) {
     increment_ = motion.increments[count - 1];
   }
   if (motion.smoothings != nullptr) smoothing_ = motion.smoothings[count - 1];
+  if (motion.increments != nullptr || motion.smoothings != nullptr) reform();
   if (motion.offsets != nullptr) {
     offset_ = motion.offsets[count - 1];
     cell_ = -1;
@@ -421,12 +449,17 @@ bool Lfo::fillCurve(int count, double depth, const Sample* halfDepths,
                     const Sample* cosTable, const Sample* sinTable,
                     Curve<Sample>& out) {
   // The curve's phase turns at the clock's speed alone.
-  if (leading() || shape_ != Shape::kSine ||
-      usableSymmetry(shape_, symmetry_, std::fabs(increment_) * sampleRate_) !=
-          kEvenSymmetry) {
-    return false;
+  if (leading() || shape_ != Shape::kSine) return false;
+  const bool still = shiftSpeed_[0] == 0.0 && shiftSpeed_[1] == 0.0;
+  const double symmetry =
+      still ? form_[0].symmetry
+            : usableSymmetry(shape_, symmetry_,
+                             std::fabs(increment_) * sampleRate_);
+  if (symmetry != kEvenSymmetry) return false;
+  if (!still) {
+    shiftSpeed_[0] = shiftSpeed_[1] = 0.0;
+    reform();
   }
-  shiftSpeed_[0] = shiftSpeed_[1] = 0.0;
   prepareCell();
   const int first = static_cast<int>(since_ % kCell);
   out.halfDepth = static_cast<Sample>(0.5 * depth);
@@ -492,9 +525,8 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
   firstCycle = addCycles(anchorCycle_, firstCycle);
   const double increment = increment_;
   const double perCycle = 1.0 / increment;
-  const double speed = speedFor(channel);
-  const Contour contour{usableSymmetry(shape_, symmetry_, speed), steps_};
-  const double width = edgeWidth(shape_, smoothing_, speed, contour.symmetry);
+  const Contour contour = contourFor(channel);
+  const double width = form_[channel].edge;
   // Levels to gains: gain = offset + scale * level, or a depth per sample
   // afterwards.
   const double scale = halfDepths == nullptr ? depth : 1.0;
@@ -513,7 +545,29 @@ void Lfo::fillPieces(int count, double depth, const Sample* halfDepths,
     const int from = sampleReaching(whole + piece.start, start, perCycle, 0, m);
     const double into = start + from * increment - whole - piece.start;
     Sample* to = out + (m - first);
-    if (piece.width > 0.0) {
+    if (piece.width > 0.0 && shape_ == Shape::kSine) {
+      // A quarter of the warped cosine: its angle at the anchor turned
+      // sample by sample by its width's table,
+      //   level = from + change / 2 - change / 2 * cos(angle + k * turn).
+      const Quarters& quarters =
+          quarters_[piece.width == quarters_[0].width ? 0 : 1];
+      const double angle = 0.5 * kTwoPi * (piece.into + into / piece.width);
+      const double half = -0.5 * scale * piece.change;
+      const double base = offset + scale * (piece.from + 0.5 * piece.change);
+      const Sample* cosTable = nullptr;
+      const Sample* sinTable = nullptr;
+      if constexpr (sizeof(Sample) == sizeof(float)) {
+        cosTable = quarters.cos32;
+        sinTable = quarters.sin32;
+      } else {
+        cosTable = quarters.cos;
+        sinTable = quarters.sin;
+      }
+      fillSine(to, stop - m, cosTable + (m - from), sinTable + (m - from),
+               static_cast<Sample>(base),
+               static_cast<Sample>(half * std::cos(angle)),
+               static_cast<Sample>(-half * std::sin(angle)));
+    } else if (piece.width > 0.0) {
       fillEdge(to, stop - m, m - from,
                static_cast<Sample>(piece.into + into / piece.width),
                static_cast<Sample>(increment / piece.width),
@@ -638,6 +692,7 @@ int Lfo::fillGains(int count, double depth, const Sample* halfDepths,
   } else {
     for (int c = 0; c < arrays; ++c) {
       if (!plainSine(c)) {
+        if (shape_ == Shape::kSine) prepareQuarters(c);
         fillPieces(count, depth, halfDepths, c, out[c]);
         continue;
       }

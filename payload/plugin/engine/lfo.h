@@ -24,7 +24,9 @@ namespace quorvel {
 // cell's turned once more, and worked out afresh every kExactCells cells.
 // The other shapes, and Sine at any other Symmetry, are planned cell by
 // cell from the exact phase at the cell's start: their pieces (lines, holds
-// and edges) are filled in with vector loops. All of it depends only on the
+// and edges) are filled in with vector loops; the warped Sine's quarters are
+// cosines too, each turned from its angle at its first sample in the cell by
+// a table of its width's turns. All of it depends only on the
 // sample's place after the anchor, so the sound is the same however the host
 // cuts its blocks.
 //
@@ -84,7 +86,7 @@ class Lfo {
   double channelPhase(int channel) const;
   std::int64_t cycle(int channel) const;
   // The width in cycles of the left channel's edges now.
-  double edge() const { return edgeFor(0); }
+  double edge() const { return form_[0].edge; }
   Shape shape() const { return shape_; }
 
   // Cycles per sample from the next sample on; the phase goes on from where
@@ -128,7 +130,7 @@ class Lfo {
   }
   // The symmetry `channel` uses now (usableSymmetry), and the Pattern's step
   // the left channel plays at the next sample (patternStep).
-  double usedSymmetry(int channel) const;
+  double usedSymmetry(int channel) const { return form_[channel].symmetry; }
   int playingStep() const;
   // Whether the level of the Pattern's step `step` is heard on some channel
   // from the next sample through the `samples` after it, at the increment
@@ -186,8 +188,13 @@ class Lfo {
   void changeStep(int step, double level, double depth, bool smooth);
   // The speed `channel`'s phase turns at, in cycles per second.
   double speedFor(int channel) const;
+  // Works out form_ again: after any change of the shape, Symmetry,
+  // Smoothing, the rate or the speed at which Offset or Spread slide.
+  void reform();
   // Symmetry and the steps as `channel`'s shape takes them at its speed.
-  Contour contourFor(int channel) const;
+  Contour contourFor(int channel) const {
+    return Contour{form_[channel].symmetry, steps_};
+  }
   // Whether `channel` turns the plain cosine (Sine at symmetry 0.5).
   bool plainSine(int channel) const;
   // Whether a change of the rate changes the curve: edges 1 ms wide, or a
@@ -195,9 +202,6 @@ class Lfo {
   bool rateShapesCurve() const;
   Place placeAt(std::int64_t since, double shift) const;
   double shift(int channel) const;
-  // The width of `channel`'s edges: 1 ms at the least at the speed its phase
-  // turns, the clock's and Offset's and Spread's while they slide.
-  double edgeFor(int channel) const;
   // Takes the speeds at which Offset and Spread slide over the next
   // samples, leading the gain where the edges' width changes with them.
   void followSpeeds(const Motion& motion, int count);
@@ -217,6 +221,9 @@ class Lfo {
   void clearLeads();
   void anchorHere();
   void prepareCell();
+  // Makes quarters_ hold the turns of `channel`'s quarters at the
+  // increment set.
+  void prepareQuarters(int channel);
   void advance(int count, const Motion& motion);
   bool needsSamples(const Motion& motion) const;
   template <typename Sample>
@@ -257,6 +264,20 @@ class Lfo {
   float sinTable32_[kCell];
   double cellTurnCos_ = 1.0;
   double cellTurnSin_ = 0.0;
+  // For Sine at another symmetry than 0.5, whose quarters are raised
+  // cosines `width` cycles wide: the cosine and sine of k samples' turn
+  // along such a quarter (pi * increment / width a sample), for its two
+  // widths, symmetry and 1 - symmetry. Worked out when the width or the
+  // increment changes.
+  struct Quarters {
+    double width = 0.0;
+    double increment = 0.0;
+    double cos[kCell];
+    double sin[kCell];
+    float cos32[kCell];
+    float sin32[kCell];
+  };
+  Quarters quarters_[2];
 
   Shape shape_ = Shape::kSine;
   double smoothing_ = 0.0;
@@ -266,6 +287,16 @@ class Lfo {
   double spreadSin_ = 0.0;
   double symmetry_ = kEvenSymmetry;
   double steps_[kStepCount];
+  // What each channel's shape takes at the speed its phase turns (the
+  // clock's and Offset's and Spread's while they slide), which depends only
+  // on the settings and the speed, so that it is worked out when they
+  // change, not for every stretch: the symmetry it can use (usableSymmetry)
+  // and its edges' width in cycles (1 ms at the least at that speed).
+  struct Form {
+    double symmetry;
+    double edge;
+  };
+  Form form_[2];
   // Each channel's phase speed beyond the clock's while Offset and Spread
   // slide, in cycles per sample.
   double shiftSpeed_[2] = {0.0, 0.0};
