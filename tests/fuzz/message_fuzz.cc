@@ -19,7 +19,7 @@
 namespace {
 
 // The state `save` writes must read back, in range, and write again the
-// same.
+// same (the controller's own state then goes on with its editor's record).
 template <typename Saver>
 void checkState(Saver save) {
   MemoryStream out;
@@ -35,7 +35,9 @@ void checkState(Saver save) {
   }
   MemoryStream again;
   quorvel::writeState(&again, settings);
-  if (again.bytes() != out.bytes()) std::abort();
+  if (out.bytes().compare(0, again.bytes().size(), again.bytes()) != 0) {
+    std::abort();
+  }
 }
 
 }  // namespace
