@@ -1067,8 +1067,7 @@ void markPluginWindowOpen(const fs::path& session) {
       xml, route, std::regex("<Route [^>]* id=\"(\\d+)\" name=\"Sine\"")))
       << xml;
   ASSERT_TRUE(std::regex_search(
-      xml, processor,
-      std::regex("<Processor id=\"(\\d+)\" name=\"Quorvel\"")))
+      xml, processor, std::regex("<Processor id=\"(\\d+)\" name=\"Quorvel\"")))
       << xml;
   ASSERT_EQ(xml.find("<Extra>"), std::string::npos);
   const std::string window = "<Extra><UI><Window name=\"P-" + route[1].str() +
@@ -1164,11 +1163,13 @@ TEST_F(ArdourTest, PanelInArdoursWindowTakesTypedValuesSpaceAndSizes) {
 
   std::uint32_t top = 0;
   std::uint32_t panel = 0;
-  ASSERT_TRUE(within(std::chrono::seconds(120), [&] {
-    top = desktop.topLevelNamed("Quorvel");
-    panel = top == 0 ? 0 : panelIn(desktop, top, 100);
-    return panel != 0 && drawn(desktop.capture(panel));
-  })) << "no Quorvel window\n"
+  ASSERT_TRUE(within(std::chrono::seconds(120),
+                     [&] {
+                       top = desktop.topLevelNamed("Quorvel");
+                       panel = top == 0 ? 0 : panelIn(desktop, top, 100);
+                       return panel != 0 && drawn(desktop.capture(panel));
+                     }))
+      << "no Quorvel window\n"
       << ardour.output();
   const Geometry before = desktop.geometry(top);
   Geometry at = desktop.geometry(panel);
