@@ -1175,11 +1175,16 @@ TEST_F(ArdourTest, PanelInArdoursWindowTakesTypedValuesSpaceAndSizes) {
   Geometry at = desktop.geometry(panel);
 
   // No window manager: the pointer stays over the panel, whose window the
-  // keys then reach.
+  // keys reach while it selects them, that is while its field is open.
+  ASSERT_FALSE(desktop.selectsKeys(panel));
   desktop.click(at.x + rateX, at.y + rateY);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(within(std::chrono::seconds(20), [&] {
+    return desktop.selectsKeys(panel);
+  })) << "no field opened";
   desktop.typeText("2.5\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(within(std::chrono::seconds(20), [&] {
+    return !desktop.selectsKeys(panel);
+  })) << "the field did not close";
   desktop.pressKey(' ');
 
   desktop.click(at.x + kSizeButtonX, at.y + kSizeButtonY);

@@ -95,6 +95,17 @@ Geometry Desktop::geometry(std::uint32_t window) {
   return where;
 }
 
+bool Desktop::selectsKeys(std::uint32_t window) {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(
+          connection_, xcb_get_window_attributes(connection_, window), nullptr);
+  if (attributes == nullptr) return false;
+  const bool keys =
+      (attributes->all_event_masks & XCB_EVENT_MASK_KEY_PRESS) != 0;
+  std::free(attributes);
+  return keys;
+}
+
 Image Desktop::capture(std::uint32_t window) {
   Image image;
   const Geometry where = geometry(window);

@@ -35,6 +35,8 @@ class Desktop {
   std::vector<std::uint32_t> descendants(std::uint32_t window);
   // Where `window` is on the screen and its size; all zero when it is gone.
   Geometry geometry(std::uint32_t window);
+  // Whether any client selects key presses on `window`.
+  bool selectsKeys(std::uint32_t window);
   // The window's contents.
   Image capture(std::uint32_t window);
 
