@@ -53,10 +53,10 @@ struct Image {
 enum class Embedding {
   // It only gives the parent: the plug-in maps its window.
   kParent,
-  // As XEmbed embedders do (Ardour 7.3's GTK socket among them): it takes
-  // the map requests of windows made in it (SubstructureRedirect), reads
-  // their _XEMBED_INFO then and maps only a window that asks to be mapped;
-  // it also honours their configure requests.
+  // As XEmbed embedders do: it takes the map requests of windows made in it
+  // (SubstructureRedirect), reads their _XEMBED_INFO then and maps only a
+  // window that asks to be mapped; it also honours their configure
+  // requests. (Ardour 7.3 embeds in a GTK socket, which does the first.)
   kXembed,
 };
 
