@@ -1201,7 +1201,7 @@ TEST_F(ArdourTest, PanelInArdoursWindowTakesTypedValuesSpaceAndSizes) {
   // the typed value and the transport's moved position.
   const std::regex rateSaved(
       "<Controllable name=\"Rate\" id=\"\\d+\" flags=\"[^\"]*\" "
-      "value=\"([-0-9.e]+)\"");
+      "value=\"([0-9][0-9.]*)\"");
   const std::regex playhead("<Editor [^>]* playhead=\"(\\d+)\"");
   double savedRate = -1;
   double rolled = -1;
