@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -23,6 +25,10 @@
 #include "plugin/vst3/units.h"
 #include "plugin_host.h"
 #include "test_support.h"
+#ifdef QUORVEL_ARDOUR_GUI
+#include "x11_desktop.h"
+#include "x11_host.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -1004,5 +1010,224 @@ TEST_F(ArdourTest, ListsTheFactoryPresetsAndPlaysOneLoadedByItsUri) {
     std::cout << '\n';
   }
 }
+
+#ifdef QUORVEL_ARDOUR_GUI
+// Ardour's own window for a session, on an X server of the test's own.
+const fs::path kArdour = "/usr/bin/ardour";
+// The size button's centre in panel units (the header's, between the preset
+// and Bypass), and the panel's size at 100 %.
+constexpr int kSizeButtonX = 464 + 72 / 2;
+constexpr int kSizeButtonY = 12 + 20 / 2;
+constexpr int kPanelWidth = 696;
+constexpr int kPanelHeight = 380;
+
+void writeText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// A first run of Ardour's window that asks nothing: it has been here before,
+// and starts its dummy engine (which it otherwise hides) at once, as the
+// sessions the script saves were made with.
+void prepareArdourConfiguration(const fs::path& home) {
+  const fs::path config = home / ".config/ardour7";
+  writeText(config / ".a7", "");
+  writeText(config / "config",
+            R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="try-autostart-engine" value="1"/>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="" device="Sine Wave"
+               input-device="Sine Wave" output-device="Sine Wave"
+               sample-rate="48000" buffer-size="512" n-periods="2"
+               input-latency="0" output-latency="0" input-channels="0"
+               output-channels="0" active="1" use-buffered-io="0"
+               midi-option="" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+)xml");
+}
+
+// Records Quorvel's own window as open in the session the script saved
+// (which has no record of windows), as Ardour keeps it for a session
+// closed with the window open: Ardour then opens it with the session.
+void markPluginWindowOpen(const fs::path& session) {
+  std::string xml = readFile(session);
+  std::smatch route, processor;
+  ASSERT_TRUE(std::regex_search(
+      xml, route, std::regex("<Route [^>]* id=\"(\\d+)\" name=\"Sine\"")))
+      << xml;
+  ASSERT_TRUE(std::regex_search(
+      xml, processor, std::regex("<Processor id=\"(\\d+)\" name=\"Quorvel\"")))
+      << xml;
+  ASSERT_EQ(xml.find("<Extra>"), std::string::npos);
+  const std::string window = "<Extra><UI><Window name=\"P-" + route[1].str() +
+                             "-" + processor[1].str() +
+                             "\" visible=\"1\" x-off=\"0\" y-off=\"0\" "
+                             "x-size=\"-1\" y-size=\"-1\" custom-ui=\"1\"/>"
+                             "</UI></Extra>\n";
+  const size_t end = xml.rfind("</Session>");
+  ASSERT_NE(end, std::string::npos);
+  xml.insert(end, window);
+  writeText(session, xml);
+}
+
+// The first number `pattern` finds in `file`, or -1.
+double numberIn(const fs::path& file, const std::regex& pattern) {
+  std::error_code ignored;
+  if (!fs::exists(file, ignored)) return -1;
+  const std::string text = readFile(file);
+  std::smatch found;
+  if (!std::regex_search(text, found, pattern)) return -1;
+  return std::stod(found[1].str());
+}
+
+// Whether `image` shows a drawn panel rather than a blank window.
+bool drawn(const Image& image) {
+  std::vector<std::uint32_t> colours(image.pixels);
+  std::sort(colours.begin(), colours.end());
+  return std::unique(colours.begin(), colours.end()) - colours.begin() > 64;
+}
+
+// The plug-in's own window inside Ardour's window `top`: the innermost of
+// the panel's size at `percent`, or 0.
+std::uint32_t panelIn(Desktop& desktop, std::uint32_t top, int percent) {
+  std::uint32_t panel = 0;
+  for (std::uint32_t w : desktop.descendants(top)) {
+    const Geometry g = desktop.geometry(w);
+    if (g.width == kPanelWidth * percent / 100 &&
+        g.height == kPanelHeight * percent / 100) {
+      panel = w;
+    }
+  }
+  return panel;
+}
+
+// Polls `done` every 100 ms for at most `limit`.
+bool within(std::chrono::seconds limit, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// In Ardour's own window, on an X server the test starts: the session opens
+// with Quorvel's window, a value typed into Rate's display reaches the saved
+// session (Ardour's record and the plug-in's own state), the space bar in
+// the plug-in's window rolls the transport while no field is open, and the
+// size button makes Ardour's window take the larger panel.
+TEST_F(ArdourTest, PanelInArdoursWindowTakesTypedValuesSpaceAndSizes) {
+  ASSERT_NO_FATAL_FAILURE(install());
+  RunResult scanned = scan();
+  ASSERT_NE(scanned.output.find("Found Plugin: Quorvel"), std::string::npos)
+      << scanned.output;
+  const fs::path folder = sandbox.home() / "window";
+  const fs::path session = folder / "quorvel.ardour";
+  RunResult made = runSession(sandbox, folder, {"made:Rate=4,Session=save"});
+  ASSERT_TRUE(made.exitedWith(0)) << made.output;
+  ASSERT_NO_FATAL_FAILURE(markPluginWindowOpen(session));
+  prepareArdourConfiguration(sandbox.home());
+
+  // Rate's value display, in panel units, from the installed panel.
+  const std::string uidesc =
+      readFile(bundle() / "Contents/Resources/editor.uidesc");
+  std::smatch rate;
+  ASSERT_TRUE(std::regex_search(
+      uidesc, rate,
+      std::regex("class=\"CParamDisplay\" origin=\"(\\d+), (\\d+)\" "
+                 "size=\"(\\d+), (\\d+)\" control-tag=\"Rate\"")));
+  const int rateX = std::stoi(rate[1]) + std::stoi(rate[3]) / 2;
+  const int rateY = std::stoi(rate[2]) + std::stoi(rate[4]) / 2;
+
+  VirtualDisplay display;
+  ASSERT_TRUE(display.running());
+  PtySession::Options options;
+  options.argv = {kArdour, "-n", "-a", session.string()};
+  options.env = hostEnvironment(sandbox.home());
+  options.env.push_back("DISPLAY=" + display.name());
+  sandbox.enter(options);
+  PtySession ardour(options);
+  Desktop desktop;
+  ASSERT_TRUE(desktop.ok());
+
+  std::uint32_t top = 0;
+  std::uint32_t panel = 0;
+  ASSERT_TRUE(within(std::chrono::seconds(120),
+                     [&] {
+                       top = desktop.topLevelNamed("Quorvel");
+                       panel = top == 0 ? 0 : panelIn(desktop, top, 100);
+                       return panel != 0 && drawn(desktop.capture(panel));
+                     }))
+      << "no Quorvel window\n"
+      << ardour.output();
+  const Geometry before = desktop.geometry(top);
+  Geometry at = desktop.geometry(panel);
+
+  // No window manager: the pointer stays over the panel, whose window the
+  // keys reach while it selects them, that is while its field is open.
+  ASSERT_FALSE(desktop.selectsKeys(panel));
+  desktop.click(at.x + rateX, at.y + rateY);
+  EXPECT_TRUE(within(std::chrono::seconds(20), [&] {
+    return desktop.selectsKeys(panel);
+  })) << "no field opened";
+  desktop.typeText("2.5\n");
+  EXPECT_TRUE(within(std::chrono::seconds(20), [&] {
+    return !desktop.selectsKeys(panel);
+  })) << "the field did not close";
+  desktop.pressKey(' ');
+
+  desktop.click(at.x + kSizeButtonX, at.y + kSizeButtonY);
+  std::uint32_t larger = 0;
+  EXPECT_TRUE(within(std::chrono::seconds(20), [&] {
+    larger = panelIn(desktop, top, 125);
+    return larger != 0;
+  })) << "the panel did not take 125 %";
+  const Geometry after = desktop.geometry(top);
+  EXPECT_EQ(after.width, before.width + kPanelWidth / 4);
+  EXPECT_EQ(after.height, before.height + kPanelHeight / 4);
+
+  // Saves (Ctrl+S, the pointer still over the panel) until the session holds
+  // the typed value and the transport's moved position.
+  const std::regex rateSaved(
+      "<Controllable name=\"Rate\" id=\"\\d+\" flags=\"[^\"]*\" "
+      "value=\"([0-9][0-9.]*)\"");
+  const std::regex playhead("<Editor [^>]* playhead=\"(\\d+)\"");
+  double savedRate = -1;
+  double rolled = -1;
+  within(std::chrono::seconds(30), [&] {
+    desktop.pressKey('s', true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    savedRate = numberIn(session, rateSaved);
+    rolled = numberIn(folder / "instant.xml", playhead);
+    return savedRate == 2.5 && rolled > 0;
+  });
+  EXPECT_EQ(savedRate, 2.5);
+  EXPECT_GT(rolled, 0) << "the transport did not roll";
+
+  desktop.pressKey(' ');
+  desktop.pressKey('q', true);
+  RunResult quit = ardour.finish(std::chrono::seconds(60));
+  EXPECT_TRUE(quit.exitedWith(0)) << quit.status;
+
+  // The plug-in's own state holds the typed value.
+  RunResult reopening = runSession(sandbox, folder, {"reopened:"});
+  ASSERT_TRUE(reopening.exitedWith(0)) << reopening.output;
+  const SessionReadings reopened = parseReadings(reopening.output);
+  ASSERT_EQ(reopened.values.count({"reopened", "Rate"}), 1u)
+      << reopening.output;
+  EXPECT_NEAR(reopened.values.at({"reopened", "Rate"}), 2.5, 1e-5);
+}
+#endif  // QUORVEL_ARDOUR_GUI
 
 }  // namespace

@@ -51,12 +51,12 @@ struct Image {
 
 // How a host window holds the plug-in's window made in it.
 enum class Embedding {
-  // It only gives the parent, as Ardour does: the plug-in maps its window.
+  // It only gives the parent: the plug-in maps its window.
   kParent,
   // As XEmbed embedders do: it takes the map requests of windows made in it
   // (SubstructureRedirect), reads their _XEMBED_INFO then and maps only a
   // window that asks to be mapped; it also honours their configure
-  // requests.
+  // requests. (Ardour 7.3 embeds in a GTK socket, which does the first.)
   kXembed,
 };
 
