@@ -391,7 +391,8 @@ TEST_F(ControllerTest, TheEditorsSizeIsKeptInTheControllersOwnState) {
     int percent;
   };
   const Case cases[] = {
-      {"empty", "", vst3::kResultFalse, 100},
+      // Refused: the size stays as it was.
+      {"empty", "", vst3::kResultFalse, 150},
       {"settings only, as older bundles saved", settingsOnly, vst3::kResultOk,
        100},
       {"a size it does not have", badSize, vst3::kResultOk, 100},

@@ -169,10 +169,10 @@ vst3::tresult Controller::setComponentState(vst3::IBStream* state) {
 }
 
 vst3::tresult Controller::setState(vst3::IBStream* state) {
-  // An empty or older state opens the editor at its first size.
-  editorSize_ = 100;
   Settings settings;
   if (!readState(state, settings)) return vst3::kResultFalse;
+  // An older state, without the editor's record, opens the editor at its
+  // first size; a refused one changes nothing.
   editorSize_ = readEditorRecord(state);
   // The processor's state is what plays: once it has come, it holds, and
   // the controller's own copy is only read.
@@ -425,18 +425,7 @@ void Controller::idle() {
 bool Controller::readText(int id, const char* text, double& normalized) {
   // The UTF-8 the panel holds, as the host's UTF-16 strings hold it.
   vst3::String128 wide = {};
-  int length = 0;
-  for (const char* c = text; *c != '\0' && length < 127; ++length) {
-    const auto byte = static_cast<unsigned char>(*c);
-    if (byte >= 0xC0 && (c[1] & 0xC0) == 0x80) {
-      wide[length] =
-          static_cast<vst3::char16>(((byte & 0x1F) << 6) | (c[1] & 0x3F));
-      c += 2;
-    } else {
-      wide[length] = byte;
-      c += 1;
-    }
-  }
+  copyText(text, wide);
   vst3::ParamValue value = 0;
   if (id < 0 || getParamValueByString(static_cast<vst3::ParamID>(id), wide,
                                       value) != vst3::kResultOk) {
