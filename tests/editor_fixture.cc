@@ -188,6 +188,26 @@ void EditorTest::TearDown() {
   module_.reset();
 }
 
+void OpenEditorTest::SetUp() {
+  EditorTest::SetUp();
+  if (HasFatalFailure()) return;
+  view_ = openView(window_, frame_);
+  ASSERT_NE(view_, nullptr);
+}
+
+void OpenEditorTest::TearDown() {
+  if (view_ != nullptr) closeView(view_);
+  EditorTest::TearDown();
+}
+
+void OpenEditorTest::set(
+    const std::vector<std::pair<vst3::ParamID, double>>& values) {
+  for (const auto& [id, value] : values) {
+    ASSERT_EQ(controller_->setParamNormalized(id, value), vst3::kResultOk);
+  }
+  runLoop_.pump(80);
+}
+
 vst3::IPlugView* EditorTest::openView(HostWindow& window, TestFrame& frame,
                                       float scale) {
   vst3::IPlugView* view = createView();

@@ -115,4 +115,19 @@ class EditorTest : public ::testing::Test {
   TestRunLoop runLoop_;
 };
 
+// An EditorTest with the view open in a window of the panel's size.
+class OpenEditorTest : public EditorTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Sets parameters as a host does, and waits for a refresh or two.
+  void set(const std::vector<std::pair<vst3::ParamID, double>>& values);
+
+  // On the fixture's X server, which is there before them.
+  HostWindow window_{panelWidth(), panelHeight()};
+  TestFrame frame_{&runLoop_, &window_};
+  vst3::IPlugView* view_ = nullptr;
+};
+
 #endif  // QUORVEL_TESTS_EDITOR_FIXTURE_H_

@@ -38,13 +38,11 @@ bool isCurve(std::uint32_t p) {
   return red(p) > blue(p) + 60 && green(p) < red(p);
 }
 
-class PatternTest : public EditorTest {
+class PatternTest : public OpenEditorTest {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
+    OpenEditorTest::SetUp();
     if (HasFatalFailure()) return;
-    view_ = openView(window_, frame_);
-    ASSERT_NE(view_, nullptr);
     const UiView wave = uiViewWith("custom-view-name", "WaveDisplay");
     ASSERT_GT(wave.width, 0);
     // The curves' box as the panel insets it in the display: 6 units each
@@ -53,18 +51,6 @@ class PatternTest : public EditorTest {
     top_ = wave.y + 6;
     width_ = wave.width - 24;
     height_ = wave.height - 12;
-  }
-
-  void TearDown() override {
-    if (view_ != nullptr) closeView(view_);
-    EditorTest::TearDown();
-  }
-
-  void set(const std::vector<std::pair<vst3::ParamID, double>>& values) {
-    for (const auto& [id, value] : values) {
-      ASSERT_EQ(controller_->setParamNormalized(id, value), vst3::kResultOk);
-    }
-    runLoop_.pump(80);
   }
 
   int xOf(double phase) const {
@@ -89,9 +75,6 @@ class PatternTest : public EditorTest {
   // top of the box.
   bool full(int top) const { return top >= top_ && top <= top_ + 4; }
 
-  HostWindow window_{panelWidth(), panelHeight()};
-  TestFrame frame_{&runLoop_, &window_};
-  vst3::IPlugView* view_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };
 

@@ -63,36 +63,25 @@ struct Box {
   }
 };
 
-class WaveTest : public EditorTest {
+class WaveTest : public OpenEditorTest {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
+    OpenEditorTest::SetUp();
     if (HasFatalFailure()) return;
-    view_ = openView(window_, frame_);
-    ASSERT_NE(view_, nullptr);
     wave_ = uiViewWith("custom-view-name", "WaveDisplay");
     ASSERT_GT(wave_.width, 0);
-  }
-
-  void TearDown() override {
-    if (view_ != nullptr) closeView(view_);
-    EditorTest::TearDown();
-  }
-
-  // Sets parameters as a host does, and waits for a refresh or two.
-  void set(const std::vector<std::pair<vst3::ParamID, double>>& values) {
-    for (const auto& [id, value] : values) {
-      ASSERT_EQ(controller_->setParamNormalized(id, value), vst3::kResultOk);
-    }
-    runLoop_.pump(80);
   }
 
   // The curves' box, from a flat curve at full gain (Depth 0) and a sine
   // at full depth, whose quietest point is half way; the dot put where it
   // is out of the way, at three quarters of the cycle.
   Box findBox() {
-    set({{kShape, 0.0}, {kDepth, 0.0}, {kSmoothing, 0.0}, {kSpread, 0.0},
-         {kOffset, 0.0}, {kCycle, 0.75}});
+    set({{kShape, 0.0},
+         {kDepth, 0.0},
+         {kSmoothing, 0.0},
+         {kSpread, 0.0},
+         {kOffset, 0.0},
+         {kCycle, 0.75}});
     const std::vector<double> flat =
         curveRows(window_.capture(), wave_, leftInk);
     Box box{};
@@ -119,10 +108,6 @@ class WaveTest : public EditorTest {
     return box;
   }
 
-  // On the fixture's X server, which is there before them.
-  HostWindow window_{panelWidth(), panelHeight()};
-  TestFrame frame_{&runLoop_, &window_};
-  vst3::IPlugView* view_ = nullptr;
   UiView wave_;
 };
 
@@ -154,8 +139,8 @@ TEST_F(WaveTest, CurveFollowsShapeDepthAndSmoothing) {
       {"Square smoothed 100 %: the sine", 2.0 / 6, 1.0, 1.0,
        [](double p) { return 1 - (1 - std::cos(2 * M_PI * p)) / 2; }, 0, 0, 0,
        0},
-      {"Triangle", 1.0 / 6, 1.0, 0.0, [](double p) { return std::fabs(1 - 2 * p); },
-       0, 0, 0, 0},
+      {"Triangle", 1.0 / 6, 1.0, 0.0,
+       [](double p) { return std::fabs(1 - 2 * p); }, 0, 0, 0, 0},
       {"Ramp Up: from silence to full, then back", 3.0 / 6, 1.0, 0.0,
        [](double p) { return p; }, 0.97, 1.01, 0, 0},
       {"Ramp Down: from full to silence", 4.0 / 6, 1.0, 0.0,
@@ -195,9 +180,9 @@ TEST_F(WaveTest, CurveFollowsShapeDepthAndSmoothing) {
     // No right channel's curve without Spread.
     const std::vector<double> right =
         curveRows(window_.capture(), wave_, rightInk);
-    EXPECT_TRUE(std::all_of(right.begin(), right.end(),
-                            [](double r) { return r < 0; }))
-        << "a right channel's curve drawn without Spread";
+    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](double r) {
+      return r < 0;
+    })) << "a right channel's curve drawn without Spread";
   }
 }
 
@@ -205,8 +190,8 @@ TEST_F(WaveTest, SpreadDrawsTheRightChannelsCurveAheadOfTheLeft) {
   const Box box = findBox();
   struct Case {
     const char* name;
-    double spread;  // normalized: 0 to 180 degrees
-    double offset;  // normalized: 0 to 360 degrees
+    double spread;      // normalized: 0 to 180 degrees
+    double offset;      // normalized: 0 to 360 degrees
     double rightAhead;  // cycles
     double leftAhead;
   };
@@ -217,8 +202,11 @@ TEST_F(WaveTest, SpreadDrawsTheRightChannelsCurveAheadOfTheLeft) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    set({{kShape, 0.0}, {kDepth, 1.0}, {kSpread, c.spread},
-         {kOffset, c.offset}, {kCycle, 0.75 + c.offset}});
+    set({{kShape, 0.0},
+         {kDepth, 1.0},
+         {kSpread, c.spread},
+         {kOffset, c.offset},
+         {kCycle, 0.75 + c.offset}});
     const Image shown = window_.capture();
     const std::vector<double> left = curveRows(shown, wave_, leftInk);
     const std::vector<double> right = curveRows(shown, wave_, rightInk);
@@ -229,8 +217,8 @@ TEST_F(WaveTest, SpreadDrawsTheRightChannelsCurveAheadOfTheLeft) {
       const auto level = [&](double ahead) {
         return 1 - (1 - std::cos(2 * M_PI * (p + ahead))) / 2;
       };
-      const double slope = 2 * M_PI * (box.bottom - box.top) / 2 /
-                           (box.right - box.left);
+      const double slope =
+          2 * M_PI * (box.bottom - box.top) / 2 / (box.right - box.left);
       // Where the curves cross, each hides the other in part.
       if (std::fabs(level(c.rightAhead) - level(c.leftAhead)) < 0.15) continue;
       ASSERT_GE(left[x], 0) << "column " << x;

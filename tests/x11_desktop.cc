@@ -23,6 +23,21 @@ void Desktop::sync() {
       connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+namespace {
+
+// Whether `window` is mapped and all its ancestors are.
+bool isViewable(xcb_connection_t* connection, xcb_window_t window) {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(
+          connection, xcb_get_window_attributes(connection, window), nullptr);
+  const bool viewable =
+      attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return viewable;
+}
+
+}  // namespace
+
 std::uint32_t Desktop::topLevelNamed(const std::string& part) {
   xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
       connection_, xcb_query_tree(connection_, root_), nullptr);
@@ -31,14 +46,7 @@ std::uint32_t Desktop::topLevelNamed(const std::string& part) {
   const int count = xcb_query_tree_children_length(tree);
   std::uint32_t found = 0;
   for (int i = 0; i < count && found == 0; ++i) {
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, windows[i]),
-            nullptr);
-    const bool mapped = attributes != nullptr &&
-                        attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attributes);
-    if (!mapped) continue;
+    if (!isViewable(connection_, windows[i])) continue;
     xcb_get_property_reply_t* name = xcb_get_property_reply(
         connection_,
         xcb_get_property(connection_, 0, windows[i], XCB_ATOM_WM_NAME,
@@ -64,14 +72,7 @@ std::vector<std::uint32_t> Desktop::descendants(std::uint32_t window) {
   const xcb_window_t* windows = xcb_query_tree_children(tree);
   const int count = xcb_query_tree_children_length(tree);
   for (int i = 0; i < count; ++i) {
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, windows[i]),
-            nullptr);
-    const bool mapped = attributes != nullptr &&
-                        attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attributes);
-    if (!mapped) continue;
+    if (!isViewable(connection_, windows[i])) continue;
     found.push_back(windows[i]);
     for (std::uint32_t inner : descendants(windows[i])) found.push_back(inner);
   }
@@ -138,30 +139,6 @@ void Desktop::click(int x, int y) {
   sync();
 }
 
-int Desktop::keycodeOf(std::uint32_t keysym, bool* shifted) {
-  const xcb_setup_t* setup = xcb_get_setup(connection_);
-  const int count = setup->max_keycode - setup->min_keycode + 1;
-  xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
-      connection_,
-      xcb_get_keyboard_mapping(connection_, setup->min_keycode, count),
-      nullptr);
-  if (mapping == nullptr) return 0;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
-  const int perKey = mapping->keysyms_per_keycode;
-  int keycode = 0;
-  for (int column = 0; column < 2 && column < perKey && keycode == 0;
-       ++column) {
-    for (int k = 0; k < count && keycode == 0; ++k) {
-      if (syms[k * perKey + column] == keysym) {
-        keycode = setup->min_keycode + k;
-        *shifted = column == 1;
-      }
-    }
-  }
-  std::free(mapping);
-  return keycode;
-}
-
 void Desktop::key(int keycode, bool down) {
   xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
                       keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -171,9 +148,9 @@ void Desktop::key(int keycode, bool down) {
 void Desktop::pressKey(std::uint32_t keysym, bool control) {
   bool shifted = false;
   bool unused = false;
-  const int keycode = keycodeOf(keysym, &shifted);
-  const int shift = keycodeOf(0xFFE1, &unused);       // Shift_L
-  const int controlKey = keycodeOf(0xFFE3, &unused);  // Control_L
+  const int keycode = keycodeOf(connection_, keysym, shifted);
+  const int shift = keycodeOf(connection_, 0xFFE1, unused);       // Shift_L
+  const int controlKey = keycodeOf(connection_, 0xFFE3, unused);  // Control_L
   if (keycode == 0) return;
   if (control) key(controlKey, true);
   if (shifted) key(shift, true);

@@ -51,8 +51,6 @@ class Desktop {
   void sync();
 
  private:
-  // The key that `keysym` is on (0 for none), and whether it is shifted.
-  int keycodeOf(std::uint32_t keysym, bool* shifted);
   void key(int keycode, bool down);
 
   xcb_connection_t* connection_ = nullptr;

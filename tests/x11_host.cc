@@ -344,10 +344,6 @@ void HostWindow::releaseButton(int button) {
   sync();
 }
 
-namespace {
-
-// The key `keysym` is on, as the server maps its keys (0 for none), and
-// whether it takes Shift there.
 xcb_keycode_t keycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym,
                         bool& shifted) {
   const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -371,8 +367,6 @@ xcb_keycode_t keycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym,
   std::free(mapping);
   return keycode;
 }
-
-}  // namespace
 
 void HostWindow::holdShift(bool down) {
   bool shifted = false;

@@ -18,6 +18,11 @@
 #include "plugin/vst3/editing.h"
 #include "plugin/vst3/view.h"
 
+// The key `keysym` is on, as the server of `connection` maps its keys (0
+// for none), and whether it takes Shift there.
+xcb_keycode_t keycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym,
+                        bool& shifted);
+
 // An Xvfb server on a display number it picks itself, with DISPLAY set to
 // it for as long as it runs.
 class VirtualDisplay {
